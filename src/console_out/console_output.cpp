@@ -1,0 +1,99 @@
+#include "console_out/console_output.h"
+
+#include "console_out/number_format.h"
+#include "console_out/screen_driver.h"
+#include "program/runtime.h"
+
+namespace kestrel {
+namespace {
+
+// Redirected output does not wrap; only line ends, tabs and the page controls move the column.
+void WriteStreamChar(Runtime& rt, uint8_t c) {
+  uint8_t& column = rt.print.stream_column;
+  switch (c) {
+    case '\n':
+    case '\r':
+      rt.standard_output->Put('\r');
+      rt.standard_output->Put('\n');
+      column = 1;
+      return;
+    case 0x0B:
+    case 0x0C:
+      rt.standard_output->Put(c);
+      column = 1;
+      return;
+    case '\t':
+      rt.standard_output->Put(c);
+      column = static_cast<uint8_t>(((column - 1) / 8 + 1) * 8 + 1);
+      return;
+    default:
+      rt.standard_output->Put(c);
+      ++column;
+      return;
+  }
+}
+
+void EndItem(Runtime& rt, PrintSeparator separator) {
+  if (separator == PrintSeparator::EndLine) {
+    WriteLineEnd(rt);
+    ResetPrintState(rt);
+  }
+  FlushScreen(rt);
+}
+
+}  // namespace
+
+int GetPrintColumn(const Runtime& rt) {
+  return rt.output_redirected ? rt.print.stream_column - 1 : rt.screen.cursor_column - 1;
+}
+
+int GetLineWidth(const Runtime& rt) { return rt.print.line_width; }
+
+void ResetPrintState(Runtime&) {
+  // The program never changes its output device or item routines, so there is nothing to undo.
+}
+
+void WriteChar(Runtime& rt, uint8_t c) {
+  if (rt.output_redirected) {
+    WriteStreamChar(rt, c);
+  } else {
+    ScreenPutChar(rt, c);
+  }
+}
+
+void WriteLineEnd(Runtime& rt) { WriteChar(rt, '\r'); }
+
+void WriteText(Runtime& rt, std::string_view text) {
+  const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
+  if (!rt.output_redirected) {
+    ScreenWriteRun(rt, chars, text.size());
+    return;
+  }
+  for (size_t i = 0; i < text.size(); ++i) WriteStreamChar(rt, chars[i]);
+}
+
+void FitItem(Runtime& rt, size_t length) {
+  int column = GetPrintColumn(rt);
+  int room = GetLineWidth(rt) - column;
+  bool fits = length < 256 && static_cast<int>(length) <= room;
+  if (!fits && column > 0) WriteLineEnd(rt);
+}
+
+void PrintString(Runtime& rt, std::string_view text, PrintSeparator separator) {
+  FitItem(rt, text.size());
+  WriteText(rt, text);
+  EndItem(rt, separator);
+}
+
+void PrintSingle(Runtime& rt, float value, PrintSeparator separator) {
+  NumberText number = FormatSingle(value);
+  char item[kMaxNumberText + 1];
+  for (int i = 0; i < number.length; ++i) item[i] = number.chars[i];
+  item[number.length] = ' ';
+  std::string_view text(item, number.length + 1u);
+  FitItem(rt, text.size());
+  WriteText(rt, text);
+  EndItem(rt, separator);
+}
+
+}  // namespace kestrel

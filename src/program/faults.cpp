@@ -1,0 +1,46 @@
+#include "program/faults.h"
+
+#include <csignal>
+
+#include "program/errors.h"
+#include "program/runtime.h"
+
+namespace kestrel {
+namespace {
+
+// The one runtime a fault can belong to; set while the handlers are installed.
+Runtime* faulting_runtime = nullptr;
+
+MessageId ErrorForArithmeticFault(int code) {
+  switch (code) {
+    case FPE_INTDIV:
+    case FPE_FLTDIV:
+      return 11;  // Division by zero
+    default:
+      return 6;  // Overflow, for an invalid operation too
+  }
+}
+
+void OnArithmeticFault(int, siginfo_t* info, void*) {
+  RaiseError(*faulting_runtime, ErrorForArithmeticFault(info->si_code));
+}
+
+}  // namespace
+
+void InstallFaultHandlers(Runtime& rt) {
+  faulting_runtime = &rt;
+  struct sigaction action {};
+  action.sa_sigaction = OnArithmeticFault;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  rt.run.hooked = true;
+}
+
+void RemoveFaultHandlers(Runtime& rt) {
+  if (!rt.run.hooked) return;
+  rt.run.hooked = false;
+  std::signal(SIGFPE, SIG_DFL);
+}
+
+}  // namespace kestrel

@@ -1,0 +1,26 @@
+// kestrel: finds the largest of three numbers typed at its prompts.
+#include <unistd.h>
+
+#include "platform/streams.h"
+#include "program/dialogue.h"
+#include "program/runtime.h"
+#include "program/startup.h"
+
+extern char** environ;
+
+namespace {
+
+[[noreturn]] void EndProcess(int exit_code) { _exit(exit_code); }
+
+}  // namespace
+
+int main() {
+  static kestrel::DescriptorSink standard_output(1);
+  static kestrel::DescriptorSource standard_input(0);
+  static kestrel::Runtime rt;
+  rt.standard_output = &standard_output;
+  rt.standard_input = &standard_input;
+  rt.end_process = EndProcess;
+  kestrel::StartUp(rt, environ);
+  kestrel::RunDialogue(rt);
+}

@@ -1,0 +1,92 @@
+#include "program/messages.h"
+
+#include <array>
+
+#include "console_out/screen_driver.h"
+#include "program/runtime.h"
+
+namespace kestrel {
+namespace {
+
+struct MessageRecord {
+  MessageId id;
+  std::string_view text;
+};
+
+// The records in their table order; a lookup takes the first match.
+constexpr std::array<MessageRecord, 49> kMessageTable{{
+    {0x1002, "Syntax error"},
+    {0x1003, "RETURN without GOSUB"},
+    {0x1004, "Out of DATA"},
+    {0x1005, "Illegal function call"},
+    {0x1006, "Overflow"},
+    {0x1007, "Out of memory"},
+    {0x1009, "Subscript out of range"},
+    {0x100A, "Duplicate definition"},
+    {0x100B, "Division by zero"},
+    {0x100D, "Type mismatch"},
+    {0x100E, "Out of string space"},
+    {0x1010, "String formula too complex"},
+    {0x1013, "No RESUME"},
+    {0x1014, "RESUME without error"},
+    {0x1033, "Internal error"},
+    {0x1044, "Device unavailable"},
+    {0x1046, "Permission denied"},
+    {0x1049, "Feature unavailable"},
+    {0x1050, "Feature removed"},
+    {0x10FF, "Unprintable error"},
+    {0x8000, "Redo from start"},
+    {0x8001, "Bytes free"},
+    {0x8006, "Random-number seed (-32768 to 32767)"},
+    {0x8007, "Hit any key to return to system"},
+    {0x8008, " in "},
+    {0x8009, " of "},
+    {0x800A, "line "},
+    {0x800B, "module "},
+    {0x800C, " at address "},
+    {0x800D, "*Break*"},
+    {0x9000, "String space corrupt"},
+    {0x9006, "STOP"},
+    {0x9007, "Out of stack space"},
+    {0x9400, "No line number in "},
+    {0x9801, "Error during run-time initialization"},
+    {0x9802, "Out of memory"},
+    {0x9803, "DOS memory-arena error"},
+    {0x9804, "Far heap corrupt"},
+    {0x9A00, "R6000\r\n- stack overflow\r\n"},
+    {0x9A02, "R6002\r\n- floating point not loaded\r\n"},
+    {0x9A03, "R6003\r\n- integer divide by 0\r\n"},
+    {0x9A04, "R6004\r\n- DOS 2.10 or later required"},
+    {0x9A08, "R6008\r\n- not enough space for arguments\r\n"},
+    {0x9A09, "R6009\r\n- not enough space for environment\r\n"},
+    {0x9A0C, "R6012\r\n- illegal near pointer use\r\n"},
+    {0x9A0D, "R6013\r\n- illegal far pointer use\r\n"},
+    {0x9A0E, "R6014\r\n- control-BREAK encountered\r\n"},
+    {0x9A0F, "R6015\r\n- unexpected interrupt\r\n"},
+    {0x9AFF, "\r\nrun-time error "},
+}};
+
+}  // namespace
+
+std::optional<std::string_view> LookUpMessage(MessageId id) {
+  for (const MessageRecord& record : kMessageTable) {
+    if (record.id == id) return record.text;
+  }
+  return std::nullopt;
+}
+
+void DirectConsoleOut(Runtime& rt, uint8_t byte) {
+  if (rt.output_redirected) {
+    rt.standard_output->Put(byte);
+  } else {
+    ScreenDirectChar(rt, byte);
+  }
+}
+
+void PrintMessage(Runtime& rt, MessageId id) {
+  std::optional<std::string_view> text = LookUpMessage(WithStatementClass(id));
+  if (!text) text = LookUpMessage(message::kUnprintableError);
+  for (char c : *text) DirectConsoleOut(rt, static_cast<uint8_t>(c));
+}
+
+}  // namespace kestrel

@@ -1,0 +1,54 @@
+// The whole state of one run, owned by main and handed down by reference.
+#pragma once
+
+#include <cstdint>
+
+#include "console_in/line_editor.h"
+#include "console_in/number_entry.h"
+#include "console_out/console_output.h"
+#include "console_out/screen_driver.h"
+#include "program/messages.h"
+#include "platform/streams.h"
+
+namespace kestrel {
+
+struct RunState {
+  bool ready = false;   // errors get the full report
+  bool hooked = false;  // the fault handlers are installed
+};
+
+// Number entry's interception of conversion errors; armed only while one field is converted.
+struct ErrorTrap {
+  bool armed = false;
+};
+
+// The dialogue's variables, +0.0 when it starts.
+struct Variables {
+  float a = 0.0f;
+  float b = 0.0f;
+  float c = 0.0f;
+  float m = 0.0f;
+};
+
+struct Runtime {
+  RunState run;
+  MessageId pending_error = 0;
+  uint8_t exit_code = 0;
+  bool input_redirected = true;
+  bool output_redirected = true;
+  uint16_t statement_address = 0;  // of the dialogue's running call, for the error report
+  ErrorTrap trap;
+  Variables variables;
+
+  PrintState print;
+  ScreenDriver screen;
+  LineEditor editor;
+  EntryState entry;
+
+  ByteSink* standard_output = nullptr;
+  ByteSource* standard_input = nullptr;
+  // Ends the process once shut-down has put everything back; tests replace it.
+  [[noreturn]] void (*end_process)(int exit_code) = nullptr;
+};
+
+}  // namespace kestrel

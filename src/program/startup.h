@@ -1,0 +1,29 @@
+// Start-up before the dialogue and shut-down after it.
+#pragma once
+
+#include <cstdint>
+
+namespace kestrel {
+
+struct Runtime;
+
+// The constant record that opens the dialogue's code.
+struct ModuleRecord {
+  char name[8];  // printed by the error report, trailing blanks included
+  bool has_line_table;
+  uint16_t frame_size;
+  uint16_t option_word;
+};
+
+inline constexpr ModuleRecord kDialogueModule{{'K', 'E', 'S', 'T', 'R', 'E', 'L', ' '}, false, 0, 0x1084};
+
+// Everything before the dialogue's first statement; a failure ends the process.
+void StartUp(Runtime& rt, char** environment);
+
+// The dialogue's end statement.
+[[noreturn]] void EndProgram(Runtime& rt);
+
+// Waits for a key where needed, puts the terminal back and ends the process with exit_code.
+[[noreturn]] void ShutDown(Runtime& rt, int exit_code);
+
+}  // namespace kestrel
