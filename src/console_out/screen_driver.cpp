@@ -10,6 +10,13 @@ void RestoreScreen(Runtime&) {}
 void ScreenPutChar(Runtime&, uint8_t) {}
 void ScreenWriteRun(Runtime&, const uint8_t*, size_t) {}
 void ScreenNewLine(Runtime&) {}
+void ScrollWindow(Runtime&) {}
+void ClearWindow(Runtime&) {}
+void HideCursor(Runtime&) {}
+void ShowCursor(Runtime&, CursorShape) {}
+void SetCursorPosition(Runtime&, int, int) {}
+void SoundBell(Runtime&) {}
+void BlankRestOfRow(Runtime&) {}
 void ScreenDirectChar(Runtime&, uint8_t) {}
 void FlushScreen(Runtime&) {}
 void WaitForAnyKey(Runtime&) {}

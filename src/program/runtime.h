@@ -8,6 +8,7 @@
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
 #include "program/messages.h"
+#include "platform/key_source.h"
 #include "platform/streams.h"
 
 namespace kestrel {
@@ -47,6 +48,8 @@ struct Runtime {
 
   ByteSink* standard_output = nullptr;
   ByteSource* standard_input = nullptr;
+  ScreenBackend* screen_backend = nullptr;  // null when there is no terminal
+  KeySource* keyboard = nullptr;            // the terminal's input; null when there is none
   // Ends the process once shut-down has put everything back; tests replace it.
   [[noreturn]] void (*end_process)(int exit_code) = nullptr;
 };
