@@ -30,7 +30,8 @@ constexpr std::string_view kTitleLine =
     " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n BIRINCI SAYIYI GIRIN? ";
 constexpr std::string_view kResultLabel = "EN BUYUK DEGER =";
 constexpr std::string_view kBreakNotice = "*Break*";
-constexpr std::string_view kReportStart = "\r\nUnprintable error in module KESTREL  at address 0F5C:";
+constexpr std::string_view kReportStart =
+    "\r\nUnprintable error in module KESTREL  at address 0F5C:";
 // The statement addresses of the three entries' BeginEntry calls.
 constexpr std::string_view kEntryAddresses[] = {"004B", "0074", "009D"};
 constexpr kestrel::MessageId kInputPastEnd = 0x103E;
@@ -99,8 +100,9 @@ void CheckResult(const kestrel::Runtime& rt, std::string_view output) {
 
   kestrel::NumberText number = kestrel::FormatSingle(v.m);
   char line[64];
-  int length = std::snprintf(line, sizeof line, "%.*s%.*s \r\n", static_cast<int>(kResultLabel.size()),
-                             kResultLabel.data(), static_cast<int>(number.length), number.chars);
+  int length =
+      std::snprintf(line, sizeof line, "%.*s%.*s \r\n", static_cast<int>(kResultLabel.size()),
+                    kResultLabel.data(), static_cast<int>(number.length), number.chars);
   Check(EndsWith(output, std::string_view(line, static_cast<size_t>(length))),
         "the output does not end with the result line", output);
 }
@@ -110,8 +112,9 @@ void CheckInputPastEnd(std::string_view output) {
   bool named = false;
   for (std::string_view address : kEntryAddresses) {
     char tail[80];
-    int length = std::snprintf(tail, sizeof tail, "%.*s%.*s\r\n", static_cast<int>(kReportStart.size()),
-                               kReportStart.data(), static_cast<int>(address.size()), address.data());
+    int length =
+        std::snprintf(tail, sizeof tail, "%.*s%.*s\r\n", static_cast<int>(kReportStart.size()),
+                      kReportStart.data(), static_cast<int>(address.size()), address.data());
     named = named || EndsWith(output, std::string_view(tail, static_cast<size_t>(length)));
   }
   Check(named, "the error report is not the last thing printed", output);
