@@ -3,6 +3,7 @@
 // shut-down inside this process; the end of the process is turned into an exception that comes
 // back here, and the recorded output is checked against what a run may print.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -141,6 +142,26 @@ void CheckRun(const kestrel::Runtime& rt, int exit_code, std::string_view output
   }
 }
 
+// Start-up takes over process-wide signal dispositions (the interrupt key, broken pipes,
+// arithmetic faults) and shut-down does not hand all of them back; the fuzzer's own handlers
+// for the interrupt key and for arithmetic faults are kept across each run.
+class SavedSignals {
+ public:
+  SavedSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~SavedSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  SavedSignals(const SavedSignals&) = delete;
+  SavedSignals& operator=(const SavedSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGFPE};
+  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction saved_[kCount];
+};
+
 }  // namespace
 
 // Start-up asks the system whether the standard handles are terminals; the fuzzer's own must not
@@ -160,6 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DataSource input(data, size);
   char* no_environment[] = {nullptr};
 
+  SavedSignals signals;
   kestrel::Runtime rt;
   rt.standard_output = &output;
   rt.standard_input = &input;
