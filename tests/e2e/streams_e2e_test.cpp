@@ -191,7 +191,7 @@ long CountAllocations(const std::string& input) {
 // Nothing on the dialogue's road allocates: the count does not grow with the answers.
 TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
   std::string many;
-  for (int i = 0; i < 300; ++i) many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "5%x\r\n");
+  for (int i = 0; i < 300; ++i) many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
   long plain = CountAllocations(kGoodInput);
   EXPECT_GE(plain, 0);
   EXPECT_EQ(CountAllocations(many + kGoodInput), plain);
