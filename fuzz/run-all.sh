@@ -4,7 +4,8 @@
 #
 #   fuzz/run-all.sh [SECONDS] [TARGET...]
 #
-# SECONDS is the time per target (default 60). Without TARGETs every fuzz/*_fuzz.cpp runs.
+# SECONDS is the time per target (default 60). Without TARGETs every fuzz/*_fuzz.cpp (and
+# *_fuzzer.cpp) runs.
 # The corpus is copied to a temporary directory, so a run never changes the repository; inputs
 # that crash are kept in the directory printed at the end. Exits non-zero when any target finds
 # a crash, a leak, a time-out or undefined behaviour.
@@ -22,15 +23,16 @@ if [ $# -gt 0 ]; then
   targets=("$@")
 else
   targets=()
-  for source in "$root"/fuzz/*_fuzz.cpp; do
-    targets+=("$(basename "$source" .cpp)")
+  for source in "$root"/fuzz/*_fuzz.cpp "$root"/fuzz/*_fuzzer.cpp; do
+    if [ -f "$source" ]; then targets+=("$(basename "$source" .cpp)"); fi
   done
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-fuzz.XXXXXX")
 failed=()
 for target in "${targets[@]}"; do
-  name=${target%_fuzz}
+  name=${target%_fuzzer}
+  name=${name%_fuzz}
   binary="$build/fuzz/$target"
   corpus="$work/$name/corpus"
   artifacts="$work/$name/artifacts"
