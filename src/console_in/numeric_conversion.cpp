@@ -281,8 +281,11 @@ RadixReading ParseRadix(TextReader& text, int base) {
   return number;
 }
 
+// Behind "&" the digits are judged as a pattern: up to 0xFFFF is a 16-bit value (&HFFFF% is -1).
+// No digits at all satisfies every suffix.
 SuffixFacts RadixSuffixFacts(const RadixReading& n) {
-  return {FitsSigned(n.digits, n.negative, 0x7FFF), FitsSigned(n.digits, n.negative, 0x7FFFFFFF), true};
+  uint32_t int16_limit = n.negative ? 0x8000 : 0xFFFF;
+  return {n.digits <= int16_limit, FitsSigned(n.digits, n.negative, 0x7FFFFFFF), true};
 }
 
 struct SuffixRule {
