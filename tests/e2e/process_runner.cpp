@@ -31,6 +31,15 @@ std::string WriteTempFile(const std::string& contents) {
   return path;
 }
 
+std::string ReadFile(const std::string& path) {
+  std::string contents;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[65536];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) contents.append(buffer, static_cast<size_t>(n));
+  if (fd >= 0) close(fd);
+  return contents;
+}
+
 int OpenInput(const RunSpec& spec, std::string& temp_path, int& pipe_writer) {
   switch (spec.input_kind) {
     case InputKind::File:
@@ -52,8 +61,11 @@ int OpenInput(const RunSpec& spec, std::string& temp_path, int& pipe_writer) {
   return -1;
 }
 
-int OpenOutput(const RunSpec& spec, int& capture_reader) {
+int OpenOutput(const RunSpec& spec, int& capture_reader, std::string& output_path) {
   switch (spec.output_kind) {
+    case OutputKind::File:
+      output_path = WriteTempFile("");
+      return open(output_path.c_str(), O_WRONLY | O_TRUNC);
     case OutputKind::Capture:
     case OutputKind::PipeClosedAfter: {
       int fds[2];
@@ -122,7 +134,8 @@ RunResult RunKestrel(const RunSpec& spec) {
   int pipe_writer = -1;
   int capture_reader = -1;
   int input_fd = OpenInput(spec, temp_path, pipe_writer);
-  int output_fd = OpenOutput(spec, capture_reader);
+  std::string output_path;
+  int output_fd = OpenOutput(spec, capture_reader, output_path);
 
   pid_t pid = fork();
   if (pid == 0) ExecChild(spec, input_fd, output_fd);
@@ -157,6 +170,10 @@ RunResult RunKestrel(const RunSpec& spec) {
   if (drainer.joinable()) drainer.join();
   if (feeder.joinable()) feeder.join();
   if (!temp_path.empty()) unlink(temp_path.c_str());
+  if (!output_path.empty()) {
+    result.output = ReadFile(output_path);
+    unlink(output_path.c_str());
+  }
 
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

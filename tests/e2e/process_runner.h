@@ -7,7 +7,7 @@
 namespace kestrel::testing {
 
 enum class InputKind { File, Pipe, Closed, Directory, DevNull };
-enum class OutputKind { Capture, Closed, DevFull, PipeClosedAfter };
+enum class OutputKind { Capture, File, Closed, DevFull, PipeClosedAfter };
 
 struct RunSpec {
   std::string input;

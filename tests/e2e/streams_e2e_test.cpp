@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -113,8 +113,10 @@ std::string MakeBigFile(size_t size, const std::string& pattern) {
   std::string block;
   while (block.size() < (1u << 20)) block += pattern;
   block.resize(1u << 20);
-  for (size_t done = 0; done < size; done += block.size()) {
-    if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) break;
+  for (size_t done = 0; done < size;) {
+    size_t part = std::min(block.size(), size - done);
+    if (write(fd, block.data(), part) != static_cast<ssize_t>(part)) break;
+    done += part;
   }
   close(fd);
   return path;
@@ -143,6 +145,7 @@ TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
   std::string path = MakeBigFile(128u << 10, "x\r\n");
   RunSpec spec;
   spec.input_path = path;
+  spec.output_kind = OutputKind::File;
   spec.timeout_seconds = 120;
   RunResult run = RunKestrel(spec);
   unlink(path.c_str());
