@@ -16,9 +16,6 @@ shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 
-cmake --preset fuzz -S "$root" >/dev/null
-cmake --build --preset fuzz
-
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
@@ -27,6 +24,9 @@ else
     if [ -f "$source" ]; then targets+=("$(basename "$source" .cpp)"); fi
   done
 fi
+
+cmake --preset fuzz -S "$root" >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-fuzz.XXXXXX")
 failed=()
