@@ -36,6 +36,7 @@ int EstimateDecimalExponent(Extended magnitude) {
 // v * 2^72 for 0 < v < 1; exact because v has at most 64 significant bits.
 uint128 BinaryFraction(Extended v) {
   const int shift = v.exponent - kExtendedBias + kFractionBits - 63;
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult) v >= 0.1: shift >= 5
   return uint128{v.significand} << shift;
 }
 
@@ -102,6 +103,7 @@ struct DisplayDigits {
 constexpr uint64_t kAsciiZeros = 0x3030303030303030;
 
 constexpr uint64_t LowBytes(int count) {
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult) no call passes a negative count
   return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
 }
 
