@@ -103,7 +103,7 @@ struct DisplayDigits {
 constexpr uint64_t kAsciiZeros = 0x3030303030303030;
 
 constexpr uint64_t LowBytes(int count) {
-  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult) no call passes a negative count
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult) count >= 0
   return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
 }
 
