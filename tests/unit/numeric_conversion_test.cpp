@@ -31,6 +31,11 @@ void ExpectField(const FieldCase& c) {
   EXPECT_EQ(r.next, c.next);
 }
 
+template <size_t n>
+void ExpectFields(const FieldCase (&cases)[n]) {
+  for (const FieldCase& c : cases) ExpectField(c);
+}
+
 constexpr MessageId kNone = 0;
 constexpr MessageId kOverflow = message::kOverflow;
 constexpr MessageId kMismatch = message::kTypeMismatch;
@@ -150,24 +155,12 @@ const FieldCase kSuffixTexts[] = {
     {"&H10000 %", 0x47800000, '%', kNone},
 };
 
-TEST(ConvertField, TypicalTexts) {
-  for (const FieldCase& c : kTypicalTexts) ExpectField(c);
-}
-TEST(ConvertField, TextsWithoutDigitsArePositiveZero) {
-  for (const FieldCase& c : kTextsWithoutDigits) ExpectField(c);
-}
-TEST(ConvertField, FirstCharacterNotPartOfTheNumberIsHandedBack) {
-  for (const FieldCase& c : kWhatEndsANumber) ExpectField(c);
-}
-TEST(ConvertField, SingleRangeOverflowsAndUnderflows) {
-  for (const FieldCase& c : kSingleRangeLimits) ExpectField(c);
-}
-TEST(ConvertField, NumbersWrittenWithAmpersand) {
-  for (const FieldCase& c : kRadixTexts) ExpectField(c);
-}
-TEST(ConvertField, TypeSuffixes) {
-  for (const FieldCase& c : kSuffixTexts) ExpectField(c);
-}
+TEST(ConvertField, TypicalTexts) { ExpectFields(kTypicalTexts); }
+TEST(ConvertField, TextsWithoutDigitsArePositiveZero) { ExpectFields(kTextsWithoutDigits); }
+TEST(ConvertField, FirstCharacterNotPartOfTheNumberIsHandedBack) { ExpectFields(kWhatEndsANumber); }
+TEST(ConvertField, SingleRangeOverflowsAndUnderflows) { ExpectFields(kSingleRangeLimits); }
+TEST(ConvertField, NumbersWrittenWithAmpersand) { ExpectFields(kRadixTexts); }
+TEST(ConvertField, TypeSuffixes) { ExpectFields(kSuffixTexts); }
 
 TEST(ConvertField, DigitsBeyondTheNineteenthAreDroppedNotRounded) {
   EXPECT_EQ(std::bit_cast<uint32_t>(Convert("12345678901234567899").value),
