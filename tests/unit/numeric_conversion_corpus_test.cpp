@@ -477,18 +477,26 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+bool Matches(const ConversionResult& r, const Outcome& expected) {
+  if (r.error != expected.error) return false;
+  return r.error != 0 || (std::bit_cast<uint32_t>(r.value) == expected.bits && r.next == expected.next &&
+                          r.position == expected.position);
+}
+
+// Both ways through the conversion: ConvertField (with its short way for plain numbers) and the
+// full reading alone.
 void Check(const std::string& line, int start, const Outcome& expected, Category& category) {
   ++category.cases;
-  ConversionResult r = ConvertField(reinterpret_cast<const uint8_t*>(line.c_str()), start);
-  bool same = r.error == expected.error &&
-              (r.error != 0 || (std::bit_cast<uint32_t>(r.value) == expected.bits && r.next == expected.next &&
-                                r.position == expected.position));
-  if (same) return;
-  if (++category.failures <= 10) {
-    ADD_FAILURE() << category.name << ": \"" << Printable(line) << "\" from " << start << ": got error " << r.error
-                  << " bits " << std::hex << std::bit_cast<uint32_t>(r.value) << " next " << std::dec << int{r.next}
-                  << " position " << r.position << "; expected error " << expected.error << " bits " << std::hex
-                  << expected.bits << " next " << std::dec << int{expected.next} << " position " << expected.position;
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(line.c_str());
+  const std::pair<const char*, ConversionResult> kResults[] = {{"ConvertField", ConvertField(text, start)},
+                                                               {"ConvertFieldInFull", ConvertFieldInFull(text, start)}};
+  for (const auto& [name, r] : kResults) {
+    if (Matches(r, expected) || ++category.failures > 10) continue;
+    ADD_FAILURE() << name << ", " << category.name << ": \"" << Printable(line) << "\" from " << start << ": got error "
+                  << r.error << " bits " << std::hex << std::bit_cast<uint32_t>(r.value) << " next " << std::dec
+                  << int{r.next} << " position " << r.position << "; expected error " << expected.error << " bits "
+                  << std::hex << expected.bits << " next " << std::dec << int{expected.next} << " position "
+                  << expected.position;
   }
 }
 
