@@ -355,7 +355,7 @@ ConversionResult Deliver(const uint8_t* line, int position, float value) {
 }  // namespace
 
 ConversionResult ConvertField(const uint8_t* line, int position) {
-  ConversionResult result;
+  ConversionResult result{};
   if (ConvertPlainDecimal(line, position, result)) return result;
   return ConvertFieldInFull(line, position);
 }
