@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "console_in/numeric_text.h"
-#include "console_in/plain_decimal.h"
 #include "console_out/extended.h"
 #include "console_out/power_of_ten.h"
 
@@ -353,12 +352,6 @@ ConversionResult Deliver(const uint8_t* line, int position, float value) {
 }
 
 }  // namespace
-
-ConversionResult ConvertField(const uint8_t* line, int position) {
-  ConversionResult result{};
-  if (ConvertPlainDecimal(line, position, result)) return result;
-  return ConvertFieldInFull(line, position);
-}
 
 ConversionResult ConvertFieldInFull(const uint8_t* line, int position) {
   while (IsFieldBlank(line[position])) ++position;

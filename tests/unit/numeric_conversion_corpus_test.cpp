@@ -94,7 +94,9 @@ uint64_t DoubleBits(double value) { return std::bit_cast<uint64_t>(value); }
 // Around the largest Single and the Double at which rounding to Single overflows.
 DecimalText NearSingleOverflow(Rng& rng) {
   const double kBases[] = {3.4028234663852886e38, 3.4028235677973366e38, 3.4028236692093846e38};
-  return Vary(DecimalOfDouble(DoubleBits(rng.Pick(kBases)) + static_cast<uint64_t>(rng.Uniform(-3, 3))), rng);
+  uint64_t bits = DoubleBits(rng.Pick(kBases));
+  bits += static_cast<uint64_t>(rng.Uniform(-3, 3));
+  return Vary(DecimalOfDouble(bits), rng);
 }
 
 // Around multiples of the smallest denormal 2^-149, its half, and the smallest normal 2^-126.
@@ -156,7 +158,8 @@ DecimalText DoubleTieAtSingleTie(Rng& rng) {
 // rounded three times, may land on the other side of the exact value.
 DecimalText DoubleMidpoint(Rng& rng) {
   // Doubles from about 2^-160 to 2^128, around the range of the Singles.
-  uint64_t bits = (static_cast<uint64_t>(rng.Uniform(863, 1150)) << 52) | (rng.Bits() >> 12);
+  uint64_t bits = static_cast<uint64_t>(rng.Uniform(863, 1150)) << 52;
+  bits |= rng.Bits() >> 12;
   Dyadic low = ValueOfBits(bits, kDoubleFormat);
   Dyadic high = ValueOfBits(bits + 1, kDoubleFormat);
   int e = std::min(low.exponent, high.exponent);
@@ -236,8 +239,14 @@ DecimalParts ExtremeExponent(Rng& rng) {
   int zeros = rng.Uniform(0, 120);
   parts.point = true;
   parts.fraction_digits = Zeros(zeros) + value.digits;
-  const int kFar[] = {rng.Uniform(300, 400), rng.Uniform(3270, 3280) * 10 + rng.Uniform(0, 9), rng.Uniform(32760, 99999)};
-  int x = rng.Chance(50) ? zeros + rng.Uniform(-60, 40) : rng.Pick(kFar) * (rng.Chance(50) ? 1 : -1);
+  int x = zeros + rng.Uniform(-60, 40);
+  if (rng.Chance(50)) {
+    // Beyond the clamp of the scale, around the saturation at 32767, or far beyond it.
+    const int kFarRanges[][2] = {{300, 400}, {32700, 32800}, {32760, 99999}};
+    const int(&range)[2] = rng.Pick(kFarRanges);
+    x = rng.Uniform(range[0], range[1]);
+    if (rng.Chance(50)) x = -x;
+  }
   LayOutExponent(x, rng, parts);
   if (rng.Chance(20)) parts.exponent_digits = Zeros(rng.Uniform(1, 6)) + parts.exponent_digits;
   return parts;
@@ -251,11 +260,13 @@ DecimalParts SuffixRangeEdge(Rng& rng) {
   parts.negative = rng.Chance(50);
   parts.sign_written = parts.negative || rng.Chance(10);
   if (rng.Chance(50)) {
-    parts.whole_digits = std::to_string(rng.Pick(kWholeEdges) + static_cast<uint64_t>(rng.Uniform(-1, 1)));
+    uint64_t edge = rng.Pick(kWholeEdges);
+    parts.whole_digits = std::to_string(edge + static_cast<uint64_t>(rng.Uniform(-1, 1)));
   } else {
     // value * 10,000 at an edge, written with four digits after the point, or one more (a
     // trailing zero) or one less.
-    std::string amount = Zeros(4) + std::to_string(rng.Pick(kAmountEdges) + static_cast<uint64_t>(rng.Uniform(-1, 1)));
+    uint64_t edge = rng.Pick(kAmountEdges);
+    std::string amount = Zeros(4) + std::to_string(edge + static_cast<uint64_t>(rng.Uniform(-1, 1)));
     parts.point = true;
     parts.whole_digits = amount.substr(0, amount.size() - 4);
     parts.fraction_digits = amount.substr(amount.size() - 4);
@@ -593,7 +604,10 @@ void RunRadixCase(Rng& rng, Category& category) {
   std::string line = rng.Chance(15) ? " \t" : "";
   line += prefix;
   if (negative || rng.Chance(10)) line += negative ? '-' : '+';
-  if (!empty) line += Zeros(rng.Chance(15) ? rng.Uniform(1, 12) : 0) + DigitsInBase(value, base, rng.Chance(30));
+  if (!empty) {
+    line += Zeros(rng.Chance(15) ? rng.Uniform(1, 12) : 0);
+    line += DigitsInBase(value, base, rng.Chance(30));
+  }
   if (!empty && value == 0) line += '0';
   size_t number_end = line.size();
   bool has_suffix = rng.Chance(40);

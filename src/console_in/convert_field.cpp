@@ -1,7 +1,8 @@
-#include "console_in/plain_decimal.h"
-
+// ConvertField: the short way for the common plain decimal number, the full reading for the rest.
 #include <bit>
 #include <cmath>
+
+#include "console_in/numeric_conversion.h"
 
 #include "console_in/numeric_text.h"
 #include "console_in/power_of_ten_128.h"
@@ -82,6 +83,21 @@ int FindNext(const uint8_t* line, int start, int end) {
   return p;
 }
 
+// 10^0 ... 10^15: a whole number below 2^53 times one of them is exact while below 2^53.
+constexpr uint64_t kSmallPowers[] = {1,           10,           100,           1000,           10000,
+                                     100000,      1000000,      10000000,      100000000,      1000000000,
+                                     10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+                                     1000000000000000};
+constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+
+// A whole number below 2^53 is a Double exactly, and so is the result of the Extended scaling
+// (its error is far below half a unit of the Double): no rounding to decide.
+bool WholeDouble(uint64_t digits, int power, double& result) {
+  if (power < 0 || power > 15 || digits >= kExactLimit / kSmallPowers[power]) return false;
+  result = static_cast<double>(digits * kSmallPowers[power]);
+  return true;
+}
+
 // digits * 10^power rounded to a Double. The Extended scaling makes at most six roundings of
 // 2^-64 each, so its result lies within 2^-61 of the exact value, less than 2^-8 of a Double's
 // unit: wherever the exact value is farther than that from a midpoint between two Doubles, both
@@ -109,8 +125,11 @@ bool RoundToDoubleSafely(uint64_t digits, int power, double& result) {
   return true;
 }
 
-}  // namespace
-
+// Converts a field that is a plain decimal number: an optional sign, digits with an optional
+// point, an optional exponent letter with a sign and one to four digits, no blank inside and no
+// type suffix. Gives the same result as the full reading, or returns false (any other text, a
+// value outside the Single's reach, or one so near the midpoint of two Doubles that only the
+// full Extended computation can tell which way it rounds).
 bool ConvertPlainDecimal(const uint8_t* line, int position, ConversionResult& result) {
   while (IsFieldBlank(line[position])) ++position;
   PlainNumber n;
@@ -120,7 +139,7 @@ bool ConvertPlainDecimal(const uint8_t* line, int position, ConversionResult& re
   if (next_at < 0) return false;
   double value = 0.0;  // no significant digit: +0 whatever the sign
   if (n.digits != 0) {
-    if (!RoundToDoubleSafely(n.digits, n.power, value)) return false;
+    if (!WholeDouble(n.digits, n.power, value) && !RoundToDoubleSafely(n.digits, n.power, value)) return false;
     if (n.negative) value = -value;
   }
   float single = static_cast<float>(value);
@@ -128,6 +147,14 @@ bool ConvertPlainDecimal(const uint8_t* line, int position, ConversionResult& re
   uint8_t next = static_cast<uint8_t>(UpperCase(line[next_at]));
   result = ConversionResult{single, next, next_at + (next != 0 ? 1 : 0), 0};
   return true;
+}
+
+}  // namespace
+
+ConversionResult ConvertField(const uint8_t* line, int position) {
+  ConversionResult result{};
+  if (ConvertPlainDecimal(line, position, result)) return result;
+  return ConvertFieldInFull(line, position);
 }
 
 }  // namespace kestrel
