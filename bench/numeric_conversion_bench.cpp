@@ -56,6 +56,18 @@ void BM_ConvertField(benchmark::State& state) {
   SetLabel(state);
 }
 
+// The full reading alone, without the short way for plain numbers: what the short way saves.
+void BM_ConvertFieldInFull(benchmark::State& state) {
+  const Inputs& inputs = InputSet(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    for (const char* text : inputs.texts) {
+      kestrel::ConversionResult r = kestrel::ConvertFieldInFull(reinterpret_cast<const uint8_t*>(text), 0);
+      benchmark::DoNotOptimize(r);
+    }
+  }
+  SetLabel(state);
+}
+
 void BM_Strtof(benchmark::State& state) {
   const Inputs& inputs = InputSet(static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -83,6 +95,7 @@ void BM_FromChars(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvertField)->DenseRange(0, 2);
+BENCHMARK(BM_ConvertFieldInFull)->DenseRange(0, 2);
 BENCHMARK(BM_Strtof)->DenseRange(0, 2);
 BENCHMARK(BM_FromChars)->DenseRange(0, 2);
 
