@@ -108,6 +108,8 @@ const FieldCase kRadixTexts[] = {
     {"&H1G", 0x3F800000, 'G', kNone}, {"&-17", 0xC1700000, 0, kNone},
     {"  &H10", 0x41800000, 0, kNone}, {"&H7FFFFFFF", 0x4F000000, 0, kNone},
     {"&H 1", 0, '1', kNone},
+    // The 16-bit reading goes by the pattern after negation, whatever the digits were.
+    {"&H-FFFFFFFF", 0x3F800000, 0, kNone}, {"&H-FFFF0001", 0xBF800000, 0, kNone},
     // Digits that need more than 32 bits raise "Overflow" at once.
     {"&H100000000", 0, 0, kOverflow}, {"&O40000000000", 0, 0, kOverflow},
     {"&H00000000FFFFFFFF", 0xBF800000, 0, kNone}, {"&O37777777777", 0xBF800000, 0, kNone},
