@@ -45,28 +45,23 @@ void SetLabel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(InputSet(static_cast<int>(state.range(0))).texts.size()));
 }
 
-void BM_ConvertField(benchmark::State& state) {
+using Conversion = kestrel::ConversionResult (*)(const uint8_t*, int);
+
+void RunConversion(benchmark::State& state, Conversion convert) {
   const Inputs& inputs = InputSet(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     for (const char* text : inputs.texts) {
-      kestrel::ConversionResult r = kestrel::ConvertField(reinterpret_cast<const uint8_t*>(text), 0);
+      kestrel::ConversionResult r = convert(reinterpret_cast<const uint8_t*>(text), 0);
       benchmark::DoNotOptimize(r);
     }
   }
   SetLabel(state);
 }
 
+void BM_ConvertField(benchmark::State& state) { RunConversion(state, kestrel::ConvertField); }
+
 // The full reading alone, without the short way for plain numbers: what the short way saves.
-void BM_ConvertFieldInFull(benchmark::State& state) {
-  const Inputs& inputs = InputSet(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    for (const char* text : inputs.texts) {
-      kestrel::ConversionResult r = kestrel::ConvertFieldInFull(reinterpret_cast<const uint8_t*>(text), 0);
-      benchmark::DoNotOptimize(r);
-    }
-  }
-  SetLabel(state);
-}
+void BM_ConvertFieldInFull(benchmark::State& state) { RunConversion(state, kestrel::ConvertFieldInFull); }
 
 void BM_Strtof(benchmark::State& state) {
   const Inputs& inputs = InputSet(static_cast<int>(state.range(0)));
