@@ -11,6 +11,7 @@ flags="-std=c++20 -O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 clang++ $flags -Wall -Wextra -Werror -I"$root/src" \
   "$here/convert_field_fuzzer.cpp" \
   "$root/src/console_in/numeric_conversion.cpp" \
+  "$root/src/console_in/convert_field.cpp" \
   "$root/src/console_out/extended.cpp" \
   "$root/src/console_out/power_of_ten.cpp" \
   -o "$out/convert_field_fuzzer"

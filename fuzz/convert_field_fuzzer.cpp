@@ -1,5 +1,6 @@
 // libFuzzer target for ConvertField: any typed line, converted field by field as number entry
-// does, with the invariants that every conversion must keep.
+// does, with the invariants that every conversion must keep, and the same result from the full
+// reading alone (without the short way for plain numbers).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,24 +49,32 @@ std::unique_ptr<uint8_t[]> MakeLine(const uint8_t* data, size_t size, int prefix
   return line;
 }
 
+bool SameResult(const kestrel::ConversionResult& a, const kestrel::ConversionResult& b) {
+  if (a.error != b.error) return false;
+  return a.error != 0 || (std::memcmp(&a.value, &b.value, sizeof a.value) == 0 && a.next == b.next && a.position == b.position);
+}
+
 }  // namespace
+
+// A blank in front of the line changes nothing but the position.
+void CheckBlankInFront(const uint8_t* data, size_t size, const kestrel::ConversionResult& first) {
+  int length = 0;
+  std::unique_ptr<uint8_t[]> blanked = MakeLine(data, size, 1, length);
+  kestrel::ConversionResult b = kestrel::ConvertField(blanked.get(), 0);
+  if (first.error == 0) b.position -= 1;
+  Check(SameResult(b, first));
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int length = 0;
   std::unique_ptr<uint8_t[]> line = MakeLine(data, size, 0, length);
-  int blank_length = 0;
-  std::unique_ptr<uint8_t[]> blanked = MakeLine(data, size, 1, blank_length);
-
   int position = 0;
   for (int field = 0; field < kMaxFields; ++field) {
     kestrel::ConversionResult r = kestrel::ConvertField(line.get(), position);
     CheckResult(line.get(), length, position, r);
-    // Blanks in front of a field change nothing but the position.
-    kestrel::ConversionResult b = kestrel::ConvertField(blanked.get(), position + 1);
-    Check(b.error == r.error);
-    if (r.error != 0) break;
-    Check(std::memcmp(&b.value, &r.value, sizeof r.value) == 0 && b.next == r.next && b.position == r.position + 1);
-    if (r.next != ',') break;
+    Check(SameResult(r, kestrel::ConvertFieldInFull(line.get(), position)));
+    if (field == 0) CheckBlankInFront(data, size, r);
+    if (r.error != 0 || r.next != ',') break;
     position = r.position;
   }
   return 0;

@@ -3,16 +3,15 @@
 #include <array>
 #include <cmath>
 
+#include "console_in/numeric_text.h"
 #include "console_out/extended.h"
 #include "console_out/power_of_ten.h"
 
 namespace kestrel {
 namespace {
 
-// A number may use at most this many characters from its first non-blank character on.
-constexpr int kTextLimit = 255;
-// Mantissa digits kept in D; later digits are dropped, not rounded.
-constexpr int kMantissaDigits = 19;
+using namespace numeric_text;
+
 // The decimal adjust starts here, so that it ends as q - 18 for a first significant digit 10^q.
 constexpr int kInitialAdjust = -kMantissaDigits;
 // Bounds of the power of ten applied to D: beyond them every value overflows or becomes zero.
@@ -42,13 +41,6 @@ struct TextReader {
   int limit;
   bool skip_blanks;
 };
-
-// Blanks that a decimal number passes over wherever they stand inside it.
-bool IsNumberBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-// Blanks passed over before a field and behind it (a carriage return is not one of them).
-bool IsFieldBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
-int UpperCase(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 int Read(TextReader& text) {
   if (text.skip_blanks) {
@@ -120,9 +112,11 @@ struct DecimalReading {
 // Accumulates exactly 19 digits from the first significant one on, then drops the rest.
 uint64_t AccumulateDigits(MantissaReader& m, int first) {
   uint64_t d = static_cast<uint64_t>(first);
-  for (int i = 1; i < kMantissaDigits; ++i) {
+  for (int kept = 1; kept < kMantissaDigits; ++kept) {
     int digit = ReadMantissaDigit(m);
-    d = d * 10 + static_cast<uint64_t>(digit == kNoDigit ? 0 : digit);
+    // Once the mantissa has ended every read delivers nothing, which counts as the digit 0.
+    if (digit == kNoDigit) return d * kPowersOfTen[static_cast<size_t>(kMantissaDigits - kept)];
+    d = d * 10 + static_cast<uint64_t>(digit);
   }
   while (ReadMantissaDigit(m) != kNoDigit) {
   }
@@ -288,6 +282,22 @@ SuffixFacts RadixSuffixFacts(const RadixReading& n) {
   return {n.digits <= int16_limit, FitsSigned(n.digits, n.negative, 0x7FFFFFFF), true};
 }
 
+// Everything a number yields before its suffix is judged.
+struct NumberReading {
+  bool empty = false;  // no character consumed
+  bool written_with_ampersand = false;
+  DecimalReading decimal;
+  RadixReading radix;
+  double value = 0.0;
+  MessageId error = 0;  // raised after the suffix is judged
+};
+
+// Worked out only when a suffix asks for it.
+SuffixFacts FactsOf(const NumberReading& number) {
+  if (number.empty) return kEmptyNumberFacts;
+  return number.written_with_ampersand ? RadixSuffixFacts(number.radix) : DecimalSuffixFacts(number.decimal);
+}
+
 struct SuffixRule {
   uint8_t suffix;
   bool SuffixFacts::*requirement;  // null: always accepted
@@ -303,30 +313,23 @@ constexpr SuffixRule kSuffixRules[] = {
 
 // Reads the character behind the number; a type suffix is consumed and judged, anything else is
 // left for number entry. Returns false when the suffix does not suit the value.
-bool AcceptSuffix(TextReader& text, const SuffixFacts& facts) {
+bool AcceptSuffix(TextReader& text, const NumberReading& number) {
   text.skip_blanks = false;
   int c = Read(text);
   for (const SuffixRule& rule : kSuffixRules) {
-    if (c == rule.suffix) return rule.requirement == nullptr || facts.*rule.requirement;
+    if (c == rule.suffix) return rule.requirement == nullptr || FactsOf(number).*rule.requirement;
   }
   Unread(text, c);
   return true;
 }
 
-// Everything a number yields before its suffix is judged.
-struct NumberReading {
-  SuffixFacts facts;
-  double value;
-  MessageId error;  // raised after the suffix is judged
-};
-
 NumberReading ReadDecimalNumber(TextReader& text) {
+  NumberReading reading;
   int start = text.position;
   text.skip_blanks = true;
-  DecimalReading number = ParseDecimal(text);
-  NumberReading reading{DecimalSuffixFacts(number), 0.0, 0};
-  if (text.position == start) reading.facts = kEmptyNumberFacts;
-  if (!ScaleToDouble(number, reading.value)) reading.error = message::kOverflow;
+  reading.decimal = ParseDecimal(text);
+  reading.empty = text.position == start;
+  if (!ScaleToDouble(reading.decimal, reading.value)) reading.error = message::kOverflow;
   return reading;
 }
 
@@ -350,20 +353,21 @@ ConversionResult Deliver(const uint8_t* line, int position, float value) {
 
 }  // namespace
 
-ConversionResult ConvertField(const uint8_t* line, int position) {
+ConversionResult ConvertFieldInFull(const uint8_t* line, int position) {
   while (IsFieldBlank(line[position])) ++position;
   TextReader text{line, position, position + kTextLimit, false};
-  NumberReading number{};
+  NumberReading number;
   if (line[position] == '&') {
     ++text.position;
     int base = ReadRadixBase(text);
-    RadixReading radix = ParseRadix(text, base);
-    if (radix.too_long) return Failure(message::kOverflow);
-    number = {RadixSuffixFacts(radix), radix.value, 0};
+    number.written_with_ampersand = true;
+    number.radix = ParseRadix(text, base);
+    if (number.radix.too_long) return Failure(message::kOverflow);
+    number.value = number.radix.value;
   } else {
     number = ReadDecimalNumber(text);
   }
-  if (!AcceptSuffix(text, number.facts)) return Failure(message::kTypeMismatch);
+  if (!AcceptSuffix(text, number)) return Failure(message::kTypeMismatch);
   if (number.error != 0) return Failure(number.error);
   // Rounded to nearest, ties to even, denormals kept; beyond the Single range it is an infinity,
   // which is never delivered.

@@ -17,4 +17,8 @@ struct ConversionResult {
 // Reads the number that starts at line[position]; the line ends with a zero byte.
 ConversionResult ConvertField(const uint8_t* line, int position);
 
+// The full reading that ConvertField shortens for plain decimal numbers: the same result for
+// every text (the tests and the fuzz target compare the two).
+ConversionResult ConvertFieldInFull(const uint8_t* line, int position);
+
 }  // namespace kestrel

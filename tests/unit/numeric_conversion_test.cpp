@@ -31,6 +31,11 @@ void ExpectField(const FieldCase& c) {
   EXPECT_EQ(r.next, c.next);
 }
 
+template <size_t n>
+void ExpectFields(const FieldCase (&cases)[n]) {
+  for (const FieldCase& c : cases) ExpectField(c);
+}
+
 constexpr MessageId kNone = 0;
 constexpr MessageId kOverflow = message::kOverflow;
 constexpr MessageId kMismatch = message::kTypeMismatch;
@@ -103,6 +108,8 @@ const FieldCase kRadixTexts[] = {
     {"&H1G", 0x3F800000, 'G', kNone}, {"&-17", 0xC1700000, 0, kNone},
     {"  &H10", 0x41800000, 0, kNone}, {"&H7FFFFFFF", 0x4F000000, 0, kNone},
     {"&H 1", 0, '1', kNone},
+    // The 16-bit reading goes by the pattern after negation, whatever the digits were.
+    {"&H-FFFFFFFF", 0x3F800000, 0, kNone}, {"&H-FFFF0001", 0xBF800000, 0, kNone},
     // Digits that need more than 32 bits raise "Overflow" at once.
     {"&H100000000", 0, 0, kOverflow}, {"&O40000000000", 0, 0, kOverflow},
     {"&H00000000FFFFFFFF", 0xBF800000, 0, kNone}, {"&O37777777777", 0xBF800000, 0, kNone},
@@ -150,24 +157,12 @@ const FieldCase kSuffixTexts[] = {
     {"&H10000 %", 0x47800000, '%', kNone},
 };
 
-TEST(ConvertField, TypicalTexts) {
-  for (const FieldCase& c : kTypicalTexts) ExpectField(c);
-}
-TEST(ConvertField, TextsWithoutDigitsArePositiveZero) {
-  for (const FieldCase& c : kTextsWithoutDigits) ExpectField(c);
-}
-TEST(ConvertField, FirstCharacterNotPartOfTheNumberIsHandedBack) {
-  for (const FieldCase& c : kWhatEndsANumber) ExpectField(c);
-}
-TEST(ConvertField, SingleRangeOverflowsAndUnderflows) {
-  for (const FieldCase& c : kSingleRangeLimits) ExpectField(c);
-}
-TEST(ConvertField, NumbersWrittenWithAmpersand) {
-  for (const FieldCase& c : kRadixTexts) ExpectField(c);
-}
-TEST(ConvertField, TypeSuffixes) {
-  for (const FieldCase& c : kSuffixTexts) ExpectField(c);
-}
+TEST(ConvertField, TypicalTexts) { ExpectFields(kTypicalTexts); }
+TEST(ConvertField, TextsWithoutDigitsArePositiveZero) { ExpectFields(kTextsWithoutDigits); }
+TEST(ConvertField, FirstCharacterNotPartOfTheNumberIsHandedBack) { ExpectFields(kWhatEndsANumber); }
+TEST(ConvertField, SingleRangeOverflowsAndUnderflows) { ExpectFields(kSingleRangeLimits); }
+TEST(ConvertField, NumbersWrittenWithAmpersand) { ExpectFields(kRadixTexts); }
+TEST(ConvertField, TypeSuffixes) { ExpectFields(kSuffixTexts); }
 
 TEST(ConvertField, DigitsBeyondTheNineteenthAreDroppedNotRounded) {
   EXPECT_EQ(std::bit_cast<uint32_t>(Convert("12345678901234567899").value),
