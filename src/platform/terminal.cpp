@@ -101,19 +101,22 @@ TerminalInfo Terminal::Query() {
   EnterRawMode();
   ReadSize();
   TerminalInfo info{rows_, columns_, rows_, 1};
-  AskCursor(info.cursor_row, info.cursor_column);
-  position_known_ = true;
+  LearnCursor(info);
+  return info;
+}
+
+// Where the terminal's cursor is, when it says so.
+void Terminal::LearnCursor(TerminalInfo& info) {
+  position_known_ = AskCursor(info.cursor_row, info.cursor_column);
   row_ = info.cursor_row;
   column_ = info.cursor_column;
-  return info;
 }
 
 bool Terminal::TakeResize(TerminalInfo& now) {
   if (!TakeResizeSignal()) return false;
   ReadSize();
-  position_known_ = false;
   now = {rows_, columns_, std::min(row_, rows_), 1};
-  AskCursor(now.cursor_row, now.cursor_column);
+  LearnCursor(now);
   return true;
 }
 
@@ -281,9 +284,12 @@ void Terminal::BlankRect(int top, int left, int bottom, int right) {
   }
 }
 
+// The terminal's cursor follows the logical one even while hidden, so that after a resize the
+// terminal can say where that place went.
 void Terminal::PlaceCursor(int row, int column) {
   wanted_row_ = std::clamp(row, 1, rows_);
   wanted_column_ = std::clamp(column, 1, columns_);
+  MoveTo(wanted_row_, wanted_column_);
 }
 
 void Terminal::SetCursorShape(CursorShape shape) {

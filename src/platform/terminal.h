@@ -66,6 +66,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   void EnterRawMode();
   void ReadSize();
   bool AskCursor(int& row, int& column);
+  void LearnCursor(TerminalInfo& info);
   bool FillInput(int timeout_ms);
   bool TakeCursorReport(int& row, int& column);
   int PopInput();

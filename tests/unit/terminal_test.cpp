@@ -165,13 +165,13 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
          t.PlaceCursor(5, 6);
          t.SetCursorShape(CursorShape::Normal);
        },
-       "\x1b[3 q\x1b[5;6H"},
-      {"a hidden cursor is placed only when shown",
+       "\x1b[5;6H\x1b[3 q"},
+      {"a hidden cursor is placed all the same",
        [](Terminal& t) {
          t.SetCursorShape(CursorShape::Hidden);
          t.PlaceCursor(5, 6);
        },
-       "\x1b[?25l"},
+       "\x1b[?25l\x1b[5;6H"},
       {"a block, shown", [](Terminal& t) {
          t.SetCursorShape(CursorShape::Hidden);
          t.SetCursorShape(CursorShape::Insert);
@@ -204,7 +204,7 @@ TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   EXPECT_EQ(pty.ReadUntil("abc"), "abc");
 }
 
-TEST(TerminalRelease, ShowsTheCursorOnlyThroughTheDriverAndPutsTheShapeBack) {
+TEST(TerminalRelease, PutsTheShapeBackOnce) {
   Pty pty;
   Terminal terminal;
   QueryWith(pty, terminal, "\x1b[1;1R");
@@ -215,7 +215,7 @@ TEST(TerminalRelease, ShowsTheCursorOnlyThroughTheDriverAndPutsTheShapeBack) {
   terminal.PlaceCursor(3, 1);
   terminal.SetCursorShape(CursorShape::Saved);
   terminal.Release();
-  EXPECT_EQ(pty.ReadUntil("\x1b[?25h"), "\x1b[0 q\x1b[3;1H\x1b[?25h");
+  EXPECT_EQ(pty.ReadUntil("\x1b[?25h"), "\x1b[3;1H\x1b[0 q\x1b[?25h");
   terminal.Release();
   EXPECT_EQ(pty.Drain(), "");
 }
