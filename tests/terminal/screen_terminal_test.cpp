@@ -141,6 +141,30 @@ TEST(StandardInputFromAFile, EchoesTheLinesAsIfTyped) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
+// A typed byte beyond ASCII shows as its code page 437 glyph in a UTF-8 locale, and as a
+// stand-in in another.
+TEST(StandardInputFromAFile, ShowsGlyphsByTheLocale) {
+  const std::pair<std::string, std::string> cases[] = {{"C.UTF-8", "\xc3\xa9\xe2\x98\xba"}, {"C", "??"}};
+  for (const auto& [lang, shown] : cases) {
+    Session session(80, 25);
+    session.Start(kProgram + " < answers", "printf '\\202\\001\\r3\\r7\\r5\\r' > answers; " + kClear, lang);
+    ASSERT_EQ(session.WaitForExit(), 0) << lang;
+    Screen screen = session.WaitForText("EN BUYUK DEGER");
+    EXPECT_EQ(screen.Row(1), kFirst + shown) << lang << "\n" << screen.Dump();
+    EXPECT_EQ(screen.Row(3), "Redo from start") << lang << "\n" << screen.Dump();
+  }
+}
+
+// With neither handle on the terminal the program writes nothing to it.
+TEST(NoTerminal, LeavesTheScreenAlone) {
+  Session session(80, 25);
+  session.Start(kProgram + " < answers > dialogue", "printf '3\\r7\\r5\\r' > answers; " + Prelude(3, 1, "kept"));
+  ASSERT_EQ(session.WaitForExit(), 0);
+  Screen screen = session.WaitForScreen({"", "", "kept"}, std::make_pair(4, 2));
+  EXPECT_TRUE(Session::Matches(screen, {"", "", "kept"}, std::make_pair(4, 2))) << screen.Dump();
+  EXPECT_EQ(tmux::ReadFile(session.PathOf("dialogue")).substr(0, kTitle.size()), kTitle);
+}
+
 // Output to a file, keys from the terminal: the file gets the prompts, the lines once each at
 // Enter and the messages, as a byte stream.
 TEST(StandardOutputToAFile, ReceivesTheDialogueAsBytes) {
