@@ -219,16 +219,21 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
+// Starts the program on a cleared screen and sends it a signal once it asks the first question.
+void SignalAtTheFirstPrompt(Session& session, int signal_number) {
+  session.Start(kProgram, kClear);
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  int pid = session.CommandPid("kestrel");
+  ASSERT_GT(pid, 0);
+  kill(pid, signal_number);
+}
+
 // With both handles on the terminal no input can make a run-time error: conversion errors are
 // answered with "Redo from start" and a terminal never ends its input. The report is reached
 // here through an arithmetic fault signal, which the program turns into "Overflow".
 TEST(RunTimeErrorOnTheTerminal, ReportsWaitsForAKeyAndEndsWith255) {
   Session session(80, 25);
-  session.Start(kProgram, kClear);
-  session.WaitForText(tmux::Session::TrimRight(kFirst));
-  int pid = session.CommandPid("kestrel");
-  ASSERT_GT(pid, 0);
-  kill(pid, SIGFPE);
+  SignalAtTheFirstPrompt(session, SIGFPE);
   Screen waiting = session.WaitForText("Hit any key to return to system");
   std::vector<std::string> expected = {kTitle, tmux::Session::TrimRight(kFirst),
                                        "Overflow in module KESTREL  at address 0F5C:004B", "",
@@ -245,11 +250,7 @@ TEST(EndedBySignal, PutsTheTerminalBack) {
   const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGSEGV, 139}};
   for (auto [signal_number, exit_code] : cases) {
     Session session(80, 25);
-    session.Start(kProgram, kClear);
-    session.WaitForText(tmux::Session::TrimRight(kFirst));
-    int pid = session.CommandPid("kestrel");
-    ASSERT_GT(pid, 0);
-    kill(pid, signal_number);
+    SignalAtTheFirstPrompt(session, signal_number);
     EXPECT_EQ(session.WaitForExit(), exit_code) << signal_number;
     Screen screen = session.WaitFor([](const Screen& s) { return s.cursor_visible; });
     EXPECT_TRUE(screen.cursor_visible) << signal_number;
