@@ -107,6 +107,7 @@ class FlushingSource final : public ByteSource {
     screen_.Flush();
     return input_.Get();
   }
+  void GiveBackUnread() override { input_.GiveBackUnread(); }
 
  private:
   ByteSource& input_;

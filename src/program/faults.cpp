@@ -10,6 +10,7 @@ namespace {
 
 // The one runtime a fault can belong to; set while the handlers are installed.
 Runtime* faulting_runtime = nullptr;
+struct sigaction saved_action {};
 
 MessageId ErrorForArithmeticFault(int code) {
   switch (code) {
@@ -21,7 +22,14 @@ MessageId ErrorForArithmeticFault(int code) {
   }
 }
 
-void OnArithmeticFault(int, siginfo_t* info, void*) {
+// Only a fault of the program's own instructions is a run-time error; the signal sent by
+// another process keeps its usual effect.
+void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
+  if (info->si_code <= 0) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
   RaiseError(*faulting_runtime, ErrorForArithmeticFault(info->si_code));
 }
 
@@ -33,14 +41,15 @@ void InstallFaultHandlers(Runtime& rt) {
   action.sa_sigaction = OnArithmeticFault;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, nullptr);
+  sigaction(SIGFPE, &action, &saved_action);
   rt.run.hooked = true;
 }
 
 void RemoveFaultHandlers(Runtime& rt) {
   if (!rt.run.hooked) return;
   rt.run.hooked = false;
-  std::signal(SIGFPE, SIG_DFL);
+  sigaction(SIGFPE, &saved_action, nullptr);
+  faulting_runtime = nullptr;
 }
 
 }  // namespace kestrel
