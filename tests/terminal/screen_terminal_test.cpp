@@ -202,7 +202,10 @@ TEST(StandardOutputToAFile, DISABLED_TheScreenShowsTheTypingAndALineEnd) {
   EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
 }
 
-// Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0.
+// Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0. With both
+// handles on the terminal no input makes a run-time error (a bad number is answered with "Redo
+// from start", and a terminal never ends its input), so Break is how the key wait is reached
+// here; the error report with its key wait on the screen is covered in the unit tests.
 TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
   Session session(80, 25);
   session.Start(kProgram, kClear);
@@ -220,29 +223,12 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
 }
 
 // Starts the program on a cleared screen and sends it a signal once it asks the first question.
-void SignalAtTheFirstPrompt(Session& session, int signal_number) {
-  session.Start(kProgram, kClear);
+void SignalAtTheFirstPrompt(Session& session, int signal_number, const std::string& prelude = kClear) {
+  session.Start(kProgram, prelude);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   int pid = session.CommandPid("kestrel");
   ASSERT_GT(pid, 0);
   kill(pid, signal_number);
-}
-
-// With both handles on the terminal no input can make a run-time error: conversion errors are
-// answered with "Redo from start" and a terminal never ends its input. The report is reached
-// here through an arithmetic fault signal, which the program turns into "Overflow".
-TEST(RunTimeErrorOnTheTerminal, ReportsWaitsForAKeyAndEndsWith255) {
-  Session session(80, 25);
-  SignalAtTheFirstPrompt(session, SIGFPE);
-  Screen waiting = session.WaitForText("Hit any key to return to system");
-  std::vector<std::string> expected = {kTitle, tmux::Session::TrimRight(kFirst),
-                                       "Overflow in module KESTREL  at address 0F5C:004B", "",
-                                       "Hit any key to return to system"};
-  EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
-  ASSERT_EQ(PressUntilExit(session, "Enter"), 255);
-  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
-  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
-  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
 // Ended by a signal while it waits for a key: the terminal is put back all the same.
@@ -257,6 +243,14 @@ TEST(EndedBySignal, PutsTheTerminalBack) {
     EXPECT_EQ(screen.scroll_bottom, 24) << signal_number;
     EXPECT_EQ(session.SttyAfter(), session.SttyBefore()) << signal_number;
   }
+}
+
+// Started with hang-ups ignored, as under nohup: a hang-up signal leaves it running.
+TEST(EndedBySignal, AnIgnoredHangUpStaysIgnored) {
+  Session session(80, 25);
+  SignalAtTheFirstPrompt(session, SIGHUP, "trap '' HUP; " + kClear);
+  AnswerThreeSevenFive(session);
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 // A resize while the program waits: the window follows the new size and output goes on.
