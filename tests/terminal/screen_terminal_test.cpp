@@ -141,6 +141,18 @@ TEST(StandardInputFromAFile, EchoesTheLinesAsIfTyped) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
+// Standard output opened for writing only ("> /dev/tty"): the terminal's answer to the cursor
+// question is read all the same, so output starts where the cursor is.
+TEST(OutputToTheTerminalByName, StartsWhereTheCursorIs) {
+  Session session(80, 25);
+  session.Start(kProgram + " > /dev/tty", Prelude(5));
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected = Rows(4, WholeRun(80));
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 9));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 9))) << screen.Dump();
+}
+
 // A typed byte beyond ASCII shows as its code page 437 glyph in a UTF-8 locale, and as a
 // stand-in in another.
 TEST(StandardInputFromAFile, ShowsGlyphsByTheLocale) {
