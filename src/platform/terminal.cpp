@@ -118,6 +118,7 @@ TerminalInfo Terminal::Query() {
 // Where the terminal's cursor is, when it says so.
 void Terminal::LearnCursor(TerminalInfo& info) {
   position_known_ = AskCursor(info.cursor_row, info.cursor_column);
+  late_report_ = !position_known_;
   row_ = info.cursor_row;
   column_ = info.cursor_column;
 }
@@ -158,6 +159,13 @@ bool Terminal::TakeCursorReport(int& row, int& column) {
   return false;
 }
 
+// An answer to the cursor question that came after the wait for it is not a key.
+void Terminal::DropLateReport() {
+  int row = 0;
+  int column = 0;
+  if (late_report_ && TakeCursorReport(row, column)) late_report_ = false;
+}
+
 int Terminal::PopInput() { return in_[in_start_++]; }
 
 int Terminal::ReadByte(int timeout_ms) {
@@ -175,7 +183,9 @@ int Terminal::ReadByte(int timeout_ms) {
     ssize_t got = read(input_fd_, in_, kInputSize);
     if (got > 0) {
       in_end_ = static_cast<size_t>(got);
-      return PopInput();
+      DropLateReport();
+      if (in_start_ < in_end_) return PopInput();
+      continue;
     }
     in_end_ = 0;
     if (got == 0 || (errno != EINTR && errno != EAGAIN)) return -2;

@@ -69,6 +69,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   void LearnCursor(TerminalInfo& info);
   bool FillInput(int timeout_ms);
   bool TakeCursorReport(int& row, int& column);
+  void DropLateReport();
   int PopInput();
   bool Inside(int row, int column) const { return row >= 1 && row <= rows_ && column >= 1 && column <= columns_; }
 
@@ -90,6 +91,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool visible_ = true;       // the cursor as the terminal shows it
   int style_ = 0;             // the cursor style set; 0 is the terminal's own
   bool colours_reset_ = false;
+  bool late_report_ = false;  // the cursor question went unanswered in time
 
   char out_[kOutputSize];
   size_t out_length_ = 0;

@@ -118,6 +118,17 @@ TEST(TerminalQuery, WithoutAnAnswerAssumesTheStartOfTheLastRowAndDoesNotHang) {
   EXPECT_EQ(info.columns, 100);
 }
 
+TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
+  Pty pty;
+  Terminal terminal;
+  QueryWith(pty, terminal, "");
+  pty.Type("1\x1b[3;4R2");
+  EXPECT_EQ(terminal.ReadByte(1000), '1');
+  EXPECT_EQ(terminal.ReadByte(1000), '2');
+  pty.Type("\x1b[3;4R");  // only the first answer was awaited
+  EXPECT_EQ(terminal.ReadByte(1000), 0x1b);
+}
+
 TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   Pty pty;
   termios before = SettingsOf(pty.slave());
