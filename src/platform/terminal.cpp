@@ -47,13 +47,13 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
   return i;
 }
 
-// The terminal's keys come from fd itself, unless it was opened for writing only (as by
-// "> /dev/tty"); then from the same terminal opened again.
-int ReadableTerminal(int fd) {
-  if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) return fd;
+// The terminal is read and written through fd itself, unless fd was opened one way only (as by
+// "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways.
+int BothWays(int fd) {
+  if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) return fd;
   const char* name = ttyname(fd);
-  int readable = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-  return readable >= 0 ? readable : fd;
+  int reopened = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  return reopened >= 0 ? reopened : fd;
 }
 
 }  // namespace
@@ -64,8 +64,8 @@ bool Terminal::Open() { return Open(isatty(1) ? 1 : 0); }
 
 bool Terminal::Open(int fd) {
   if (isatty(fd) != 1) return false;
-  fd_ = fd;
-  input_fd_ = ReadableTerminal(fd);
+  opened_fd_ = fd;
+  fd_ = BothWays(fd);
   utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return true;
 }
@@ -139,11 +139,11 @@ bool Terminal::FillInput(int timeout_ms) {
     in_start_ = 0;
   }
   if (in_end_ == kInputSize) return false;
-  pollfd ready{input_fd_, POLLIN, 0};
+  pollfd ready{fd_, POLLIN, 0};
   int polled = poll(&ready, 1, timeout_ms);
   if (polled < 0) return errno == EINTR;
   if (polled == 0 || (ready.revents & POLLIN) == 0) return false;
-  ssize_t got = read(input_fd_, in_ + in_end_, kInputSize - in_end_);
+  ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
   if (got > 0) in_end_ += static_cast<size_t>(got);
   return got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN));
 }
@@ -174,13 +174,13 @@ int Terminal::ReadByte(int timeout_ms) {
   long deadline = NowMs() + timeout_ms;
   for (;;) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
-    pollfd ready{input_fd_, POLLIN, 0};
+    pollfd ready{fd_, POLLIN, 0};
     int polled = poll(&ready, 1, static_cast<int>(left));
     if (polled < 0 && errno == EINTR) continue;
     if (polled == 0) return -1;
     if (polled < 0 || (ready.revents & POLLIN) == 0) return -2;
     in_start_ = 0;
-    ssize_t got = read(input_fd_, in_, kInputSize);
+    ssize_t got = read(fd_, in_, kInputSize);
     if (got > 0) {
       in_end_ = static_cast<size_t>(got);
       DropLateReport();
@@ -194,7 +194,7 @@ int Terminal::ReadByte(int timeout_ms) {
 
 void Terminal::DiscardInput() {
   in_start_ = in_end_ = 0;
-  tcflush(input_fd_, TCIFLUSH);
+  tcflush(fd_, TCIFLUSH);
 }
 
 void Terminal::Append(const char* bytes, size_t count) {
@@ -367,7 +367,7 @@ void Terminal::Release() {
   Flush();
   if (raw_) tcsetattr(fd_, TCSANOW, &saved_);
   DisarmTerminalRestore();
-  if (input_fd_ != fd_) close(input_fd_);
+  if (fd_ != opened_fd_) close(fd_);
 }
 
 }  // namespace kestrel

@@ -73,8 +73,8 @@ class Terminal final : public ScreenBackend, public KeySource {
   int PopInput();
   bool Inside(int row, int column) const { return row >= 1 && row <= rows_ && column >= 1 && column <= columns_; }
 
-  int fd_ = -1;        // output and settings
-  int input_fd_ = -1;  // keys: fd_, or the same terminal opened for reading
+  int opened_fd_ = -1;  // the standard handle the terminal was found on
+  int fd_ = -1;         // that handle, or the same terminal opened again both ways
   bool raw_ = false;
   bool released_ = false;
   bool utf8_ = false;
