@@ -24,6 +24,11 @@ const std::string kSecond = " IKICI SAYIYI GIRIN? ";
 const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
 const std::string kClear = "printf '\\033[H\\033[2J'";
 
+struct Size {
+  int columns;
+  int rows;
+};
+
 // Moves the cursor to (row, column), 1-based, on a cleared screen, after writing text there.
 std::string Prelude(int row, int column = 1, const std::string& text = "") {
   return kClear + "; printf '\\033[" + std::to_string(row) + ";" + std::to_string(column) + "H" + text + "'";
@@ -72,10 +77,6 @@ std::optional<int> PressUntilExit(Session& session, const std::string& key) {
   return std::nullopt;
 }
 
-struct Size {
-  int columns;
-  int rows;
-};
 
 class WholeRunAt : public ::testing::TestWithParam<Size> {};
 
@@ -151,6 +152,24 @@ TEST(OutputToTheTerminalByName, StartsWhereTheCursorIs) {
   std::vector<std::string> expected = Rows(4, WholeRun(80));
   Screen screen = session.WaitForScreen(expected, std::make_pair(0, 9));
   EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 9))) << screen.Dump();
+}
+
+// Terminals far below the layouts' sizes: the lines break at the terminal's width, the window is
+// what is left above the bottom row, and the run ends normally.
+TEST(TinyTerminal, RunsToTheEnd) {
+  struct Case {
+    Size size;
+    std::vector<std::string> screen;
+    std::pair<int, int> cursor;
+  };
+  const Case cases[] = {{{12, 3}, {"ER = 7"}, {0, 1}}, {{5, 2}, {}, {0, 0}}, {{1, 1}, {}, {0, 0}}};
+  for (const Case& c : cases) {
+    Session session(c.size.columns, c.size.rows);
+    session.Start(kProgram + " < answers", "printf '3\\r7\\r5\\r' > answers; " + kClear);
+    ASSERT_EQ(session.WaitForExit(), 0) << c.size.columns;
+    Screen screen = session.WaitForScreen(c.screen, c.cursor);
+    EXPECT_TRUE(Session::Matches(screen, c.screen, c.cursor)) << screen.Dump();
+  }
 }
 
 // A typed byte beyond ASCII shows as its code page 437 glyph in a UTF-8 locale, and as a
