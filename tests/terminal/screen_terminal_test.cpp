@@ -233,6 +233,24 @@ TEST(StandardOutputToAFile, DISABLED_TheScreenShowsTheTypingAndALineEnd) {
   EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
 }
 
+// Needs the line editor. The key line shown with Ctrl+T on the bottom row is blanked at the end,
+// and the rest of the run is as without it.
+TEST(KeyLine, DISABLED_IsBlankedWhenTheProgramEnds) {
+  Session session(80, 25);
+  session.Start(kProgram, kClear);
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  session.Press("C-t");
+  std::string keys;
+  for (int k = 1; k <= 10; ++k) keys += (std::to_string(k) + "       ").substr(0, 8);
+  Screen shown = session.WaitFor([&](const Screen& s) { return s.Row(24) == Session::TrimRight(keys); });
+  EXPECT_EQ(shown.Row(24), Session::TrimRight(keys)) << shown.Dump();
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected = WholeRun(80);
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
+}
+
 // Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0. With both
 // handles on the terminal no input makes a run-time error (a bad number is answered with "Redo
 // from start", and a terminal never ends its input), so Break is how the key wait is reached
