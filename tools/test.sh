@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Builds kestrel and runs every test. Installs what a fresh machine lacks (needs root for that).
+# Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
+# UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, and the
+# number tests built for aarch64 under qemu. Installs what a fresh machine lacks (as root).
+#   tools/test.sh            everything
+#   tools/test.sh quick      the release build's tests only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-all}
+fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 
-jobs=$(nproc)
-packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db)
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db locales)
+[ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  echo "== installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build -j "$jobs" --output-on-failure
+steps=0
+step() { echo; echo "== $*"; steps=$((steps + 1)); }
+
+step "release build and tests"
+cmake --workflow --preset release
+if [ "$mode" = quick ]; then exit 0; fi
+
+step "sanitizer build and tests"
+cmake --workflow --preset asan
+
+step "static analysis"
+tools/lint.sh build-release
+
+step "fuzz targets, ${fuzz_seconds} s each"
+fuzz/run-all.sh "$fuzz_seconds"
+
+step "number tests on aarch64 under qemu"
+tests/cross/run-aarch64.sh
+
+echo
+echo "checks: $steps passed, 0 failed"
