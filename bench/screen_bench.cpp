@@ -56,7 +56,8 @@ class TerminalPeer {
         Answer("\x1b[1;1R");
         seen.clear();
       }
-      if (answer_prompts_ && answered < std::size(kAnswers) && seen.find("GIRIN? ") != std::string::npos) {
+      if (answer_prompts_ && answered < std::size(kAnswers) &&
+          seen.find("GIRIN? ") != std::string::npos) {
         Answer(kAnswers[answered++]);
         seen.clear();
       }
@@ -129,8 +130,10 @@ void BM_OneCharacterAtTheEndOfALine(benchmark::State& state) {
     writes += terminal.stats().writes - before.writes;
     bytes += terminal.stats().bytes - before.bytes;
   }
-  state.counters["writes_per_key"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
-  state.counters["bytes_per_key"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["writes_per_key"] =
+      benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_key"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
   terminal.Release();
 }
 BENCHMARK(BM_OneCharacterAtTheEndOfALine);
@@ -160,8 +163,10 @@ void BM_WholeRunOnTheScreen(benchmark::State& state) {
     writes += terminal.stats().writes - before.writes;
     bytes += terminal.stats().bytes - before.bytes;
   }
-  state.counters["writes_per_run"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
-  state.counters["bytes_per_run"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["writes_per_run"] =
+      benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_run"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WholeRunOnTheScreen)->Iterations(20);
 

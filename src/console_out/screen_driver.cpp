@@ -197,10 +197,10 @@ using ControlAction = void (*)(Runtime&);
 
 // The control characters of screen output; every other byte below 32 is shown as a glyph.
 constexpr ControlAction kControls[32] = {
-    nullptr, nullptr, nullptr, nullptr,  nullptr, nullptr,    nullptr,  Bell,
-    nullptr, Tab,     NewLineNow, Home,  FormFeed, NewLineNow, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr,  nullptr, nullptr,    nullptr,  nullptr,
-    nullptr, nullptr, nullptr, nullptr,  Right,   Left,       Up,       Down,
+    nullptr, nullptr, nullptr,    nullptr, nullptr,  nullptr,    nullptr, Bell,
+    nullptr, Tab,     NewLineNow, Home,    FormFeed, NewLineNow, nullptr, nullptr,
+    nullptr, nullptr, nullptr,    nullptr, nullptr,  nullptr,    nullptr, nullptr,
+    nullptr, nullptr, nullptr,    nullptr, Right,    Left,       Up,      Down,
 };
 
 ControlAction ControlFor(uint8_t c) { return c < 32 ? kControls[c] : nullptr; }
@@ -336,7 +336,8 @@ void SoundBell(Runtime& rt) {
 void BlankRestOfRow(Runtime& rt) {
   if (!BeginDrawing(rt)) return;
   ScreenDriver& s = rt.screen;
-  if (s.cursor_column <= LineWidth(rt)) Backend(rt).BlankRect(s.cursor_row, s.cursor_column, s.cursor_row, LineWidth(rt));
+  if (s.cursor_column <= LineWidth(rt))
+    Backend(rt).BlankRect(s.cursor_row, s.cursor_column, s.cursor_row, LineWidth(rt));
 }
 
 // The report channel: a carriage return goes to column 1, a line feed one row down (scrolling

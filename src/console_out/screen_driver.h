@@ -52,13 +52,13 @@ struct ScreenDriver {
   bool present = false;  // a terminal is there to draw on
   bool used = false;     // ScreenUsed: the first-use step has run
   bool started_on_last_row = false;
-  int rows = 25;           // R: rows 1..R-1 are the text window, row R the bottom row
-  int columns = 80;        // the terminal's own width; line_width never exceeds it
+  int rows = 25;     // R: rows 1..R-1 are the text window, row R the bottom row
+  int columns = 80;  // the terminal's own width; line_width never exceeds it
   int window_top = 1;
   int window_bottom = 24;  // R - 1, or 1 on a screen of a single row
   int bottom_row = 25;     // R
   int cursor_row = 1;
-  int cursor_column = 1;   // line_width + 1 marks a pending wrap
+  int cursor_column = 1;                       // line_width + 1 marks a pending wrap
   CursorShape shape_set = CursorShape::Saved;  // the shape last set; equal shapes are not set again
   bool key_line_on = false;
   // Draws the key line on the bottom row; line entry sets it before it turns the key line on,

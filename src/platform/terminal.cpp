@@ -30,7 +30,9 @@ long NowMs() {
   return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
 }
 
-int StyleFor(CursorShape shape) { return shape == CursorShape::Insert ? kBlockStyle : kUnderlineStyle; }
+int StyleFor(CursorShape shape) {
+  return shape == CursorShape::Insert ? kBlockStyle : kUnderlineStyle;
+}
 
 // Parses "ESC [ row ; column R" at p; returns its length, or 0 when there is none there.
 size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column) {
@@ -39,8 +41,10 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
   int numbers[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
     size_t first = i;
-    while (i < available && p[i] >= '0' && p[i] <= '9' && i - first < 5) numbers[k] = numbers[k] * 10 + (p[i++] - '0');
-    if (i == first || i >= available || p[i++] != (k == 0 ? ';' : 'R')) return 0;
+    while (i < available && p[i] >= '0' && p[i] <= '9' && i - first < 5)
+      numbers[k] = numbers[k] * 10 + (p[i++] - '0');
+    uint8_t separator = k == 0 ? ';' : 'R';
+    if (i == first || i >= available || p[i++] != separator) return 0;
   }
   row = numbers[0];
   column = numbers[1];
@@ -51,8 +55,9 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
 // "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways.
 int BothWays(int fd) {
   if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) return fd;
-  const char* name = ttyname(fd);
-  int reopened = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  char name[256] = {};
+  int reopened =
+      ttyname_r(fd, name, sizeof name) == 0 ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
   return reopened >= 0 ? reopened : fd;
 }
 
@@ -285,7 +290,7 @@ void Terminal::ScrollUp(int top, int bottom) {
     return;
   }
   MoveTo(bottom, 1);
-  Append("\x1b" "D", 2);  // index: at the region's foot the region scrolls up
+  Append("\033D", 2);  // index: at the region's foot the region scrolls up
 }
 
 // Erase-characters leaves the cursor where it is; the end of a row is erased as such.

@@ -71,7 +71,9 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool TakeCursorReport(int& row, int& column);
   void DropLateReport();
   int PopInput();
-  bool Inside(int row, int column) const { return row >= 1 && row <= rows_ && column >= 1 && column <= columns_; }
+  bool Inside(int row, int column) const {
+    return row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
+  }
 
   int opened_fd_ = -1;  // the standard handle the terminal was found on
   int fd_ = -1;         // that handle, or the same terminal opened again both ways
@@ -88,14 +90,14 @@ class Terminal final : public ScreenBackend, public KeySource {
   int column_ = 1;
   int wanted_row_ = 0;  // 0: nobody has placed it yet
   int wanted_column_ = 0;
-  bool visible_ = true;       // the cursor as the terminal shows it
-  int style_ = 0;             // the cursor style set; 0 is the terminal's own
+  bool visible_ = true;  // the cursor as the terminal shows it
+  int style_ = 0;        // the cursor style set; 0 is the terminal's own
   bool colours_reset_ = false;
   bool late_report_ = false;  // the cursor question went unanswered in time
 
-  char out_[kOutputSize];
+  char out_[kOutputSize] = {};
   size_t out_length_ = 0;
-  uint8_t in_[kInputSize];
+  uint8_t in_[kInputSize] = {};
   size_t in_start_ = 0;
   size_t in_end_ = 0;
   TerminalStats stats_;

@@ -1,8 +1,8 @@
 #include "platform/terminal_signals.h"
 
+#include <unistd.h>
 #include <csignal>
 #include <cstddef>
-#include <unistd.h>
 
 namespace kestrel {
 namespace {
@@ -50,11 +50,11 @@ struct SignalText {
 void WriteRestoreSequence() {
   SignalText text;
   if (state.bottom_row > 0) {
-    text.Add("\x1b" "7\x1b[");
+    text.Add("\0337\033[");  // save the cursor, then to column 1 of that row
     text.AddNumber(state.bottom_row);
-    text.Add(";1H\x1b[2K\x1b" "8");
+    text.Add(";1H\033[2K\0338");
   }
-  if (state.region_set) text.Add("\x1b" "7\x1b[r\x1b" "8");
+  if (state.region_set) text.Add("\0337\033[r\0338");
   if (state.style_changed) text.Add("\x1b[0 q");
   if (state.hidden) text.Add("\x1b[?25h");
   size_t done = 0;

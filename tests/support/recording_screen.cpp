@@ -4,7 +4,8 @@
 
 namespace kestrel::testing {
 
-RecordingScreen::RecordingScreen(int rows, int columns, int cursor_row_at_start, int cursor_column_at_start)
+RecordingScreen::RecordingScreen(int rows, int columns, int cursor_row_at_start,
+                                 int cursor_column_at_start)
     : cursor_row(cursor_row_at_start),
       cursor_column(cursor_column_at_start),
       rows_(rows),
@@ -93,7 +94,8 @@ std::vector<std::string> RecordingScreen::Screen() const {
 
 void RecordingScreen::Preload(int row, int column, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
-    if (Inside(row, column + static_cast<int>(i))) Cell(row, column + static_cast<int>(i)) = text[i];
+    if (Inside(row, column + static_cast<int>(i)))
+      Cell(row, column + static_cast<int>(i)) = text[i];
   }
 }
 

@@ -31,12 +31,14 @@ struct Size {
 
 // Moves the cursor to (row, column), 1-based, on a cleared screen, after writing text there.
 std::string Prelude(int row, int column = 1, const std::string& text = "") {
-  return kClear + "; printf '\\033[" + std::to_string(row) + ";" + std::to_string(column) + "H" + text + "'";
+  return kClear + "; printf '\\033[" + std::to_string(row) + ";" + std::to_string(column) + "H" +
+         text + "'";
 }
 
 // Answers the three questions once each prompt is there.
 void AnswerThreeSevenFive(Session& session) {
-  const std::pair<std::string, std::string> answers[] = {{kFirst, "3"}, {kSecond, "7"}, {kThird, "5"}};
+  const std::pair<std::string, std::string> answers[] = {
+      {kFirst, "3"}, {kSecond, "7"}, {kThird, "5"}};
   for (const auto& [prompt, answer] : answers) {
     Screen screen = session.WaitForText(tmux::Session::TrimRight(prompt));
     ASSERT_TRUE(Session::Contains(screen, tmux::Session::TrimRight(prompt))) << screen.Dump();
@@ -60,7 +62,8 @@ std::vector<std::string> WholeRun(int columns) {
     lines.push_back(kTitle.substr(0, 40));
     lines.push_back(kTitle.substr(40));
   }
-  for (const std::string& line : {kFirst + "3", kSecond + "7", kThird + "5", std::string("EN BUYUK DEGER = 7")}) {
+  for (const std::string& line :
+       {kFirst + "3", kSecond + "7", kThird + "5", std::string("EN BUYUK DEGER = 7")}) {
     lines.push_back(line);
   }
   return lines;
@@ -77,7 +80,6 @@ std::optional<int> PressUntilExit(Session& session, const std::string& key) {
   return std::nullopt;
 }
 
-
 class WholeRunAt : public ::testing::TestWithParam<Size> {};
 
 // The screen, the cursor and the terminal's state after a normal run.
@@ -88,8 +90,10 @@ TEST_P(WholeRunAt, ShowsTheDialogueAndPutsTheTerminalBack) {
   AnswerThreeSevenFive(session);
   ASSERT_EQ(session.WaitForExit(), 0);
   std::vector<std::string> expected = WholeRun(size.columns);
-  Screen screen = session.WaitForScreen(expected, std::make_pair(0, static_cast<int>(expected.size())));
-  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, static_cast<int>(expected.size()))))
+  Screen screen =
+      session.WaitForScreen(expected, std::make_pair(0, static_cast<int>(expected.size())));
+  EXPECT_TRUE(
+      Session::Matches(screen, expected, std::make_pair(0, static_cast<int>(expected.size()))))
       << screen.Dump();
   EXPECT_TRUE(screen.cursor_visible);
   EXPECT_EQ(screen.scroll_top, 0);
@@ -97,9 +101,11 @@ TEST_P(WholeRunAt, ShowsTheDialogueAndPutsTheTerminalBack) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, WholeRunAt, ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 43}),
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeRunAt,
+                         ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 43}),
                          [](const auto& info) {
-                           return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                           return std::to_string(info.param.columns) + "x" +
+                                  std::to_string(info.param.rows);
                          });
 
 TEST(StartOnRowFive, WritesFromThereDownWithoutScrolling) {
@@ -175,10 +181,12 @@ TEST(TinyTerminal, RunsToTheEnd) {
 // A typed byte beyond ASCII shows as its code page 437 glyph in a UTF-8 locale, and as a
 // stand-in in another.
 TEST(StandardInputFromAFile, ShowsGlyphsByTheLocale) {
-  const std::pair<std::string, std::string> cases[] = {{"C.UTF-8", "\xc3\xa9\xe2\x98\xba"}, {"C", "??"}};
+  const std::pair<std::string, std::string> cases[] = {{"C.UTF-8", "\xc3\xa9\xe2\x98\xba"},
+                                                       {"C", "??"}};
   for (const auto& [lang, shown] : cases) {
     Session session(80, 25);
-    session.Start(kProgram + " < answers", "printf '\\202\\001\\r3\\r7\\r5\\r' > answers; " + kClear, lang);
+    session.Start(kProgram + " < answers",
+                  "printf '\\202\\001\\r3\\r7\\r5\\r' > answers; " + kClear, lang);
     ASSERT_EQ(session.WaitForExit(), 0) << lang;
     Screen screen = session.WaitForText("EN BUYUK DEGER");
     EXPECT_EQ(screen.Row(1), kFirst + shown) << lang << "\n" << screen.Dump();
@@ -189,7 +197,8 @@ TEST(StandardInputFromAFile, ShowsGlyphsByTheLocale) {
 // With neither handle on the terminal the program writes nothing to it.
 TEST(NoTerminal, LeavesTheScreenAlone) {
   Session session(80, 25);
-  session.Start(kProgram + " < answers > dialogue", "printf '3\\r7\\r5\\r' > answers; " + Prelude(3, 1, "kept"));
+  session.Start(kProgram + " < answers > dialogue",
+                "printf '3\\r7\\r5\\r' > answers; " + Prelude(3, 1, "kept"));
   ASSERT_EQ(session.WaitForExit(), 0);
   Screen screen = session.WaitForScreen({"", "", "kept"}, std::make_pair(4, 2));
   EXPECT_TRUE(Session::Matches(screen, {"", "", "kept"}, std::make_pair(4, 2))) << screen.Dump();
@@ -201,19 +210,21 @@ TEST(NoTerminal, LeavesTheScreenAlone) {
 TEST(StandardOutputToAFile, ReceivesTheDialogueAsBytes) {
   Session session(80, 25);
   session.Start(kProgram + " > dialogue", kClear);
-  session.WaitFor([&](const Screen&) { return !tmux::ReadFile(session.PathOf("dialogue")).empty(); });
+  session.WaitFor(
+      [&](const Screen&) { return !tmux::ReadFile(session.PathOf("dialogue")).empty(); });
   const char* lines[] = {"x", "3", "7", "5"};
   std::string file;
   for (const char* line : lines) {
     size_t before = tmux::ReadFile(session.PathOf("dialogue")).size();
     session.Type(line);
     session.Press("Enter");
-    session.WaitFor([&](const Screen&) { return tmux::ReadFile(session.PathOf("dialogue")).size() > before; });
+    session.WaitFor(
+        [&](const Screen&) { return tmux::ReadFile(session.PathOf("dialogue")).size() > before; });
   }
   ASSERT_EQ(session.WaitForExit(), 0);
   EXPECT_EQ(tmux::ReadFile(session.PathOf("dialogue")),
-            kTitle + "\r\n" + kFirst + "x\r\n\r\nRedo from start\r\n" + kFirst + "3\r\n" + kSecond + "7\r\n" +
-                kThird + "5\r\nEN BUYUK DEGER = 7 \r\n");
+            kTitle + "\r\n" + kFirst + "x\r\n\r\nRedo from start\r\n" + kFirst + "3\r\n" + kSecond +
+                "7\r\n" + kThird + "5\r\nEN BUYUK DEGER = 7 \r\n");
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
@@ -221,7 +232,8 @@ TEST(StandardOutputToAFile, ReceivesTheDialogueAsBytes) {
 TEST(StandardOutputToAFile, DISABLED_TheScreenShowsTheTypingAndALineEnd) {
   Session session(80, 25);
   session.Start(kProgram + " > dialogue", kClear);
-  session.WaitFor([&](const Screen&) { return !tmux::ReadFile(session.PathOf("dialogue")).empty(); });
+  session.WaitFor(
+      [&](const Screen&) { return !tmux::ReadFile(session.PathOf("dialogue")).empty(); });
   for (const char* line : {"3", "7", "5"}) {
     session.Type(line);
     Screen typed = session.WaitForText(line);
@@ -242,7 +254,8 @@ TEST(KeyLine, DISABLED_IsBlankedWhenTheProgramEnds) {
   session.Press("C-t");
   std::string keys;
   for (int k = 1; k <= 10; ++k) keys += (std::to_string(k) + "       ").substr(0, 8);
-  Screen shown = session.WaitFor([&](const Screen& s) { return s.Row(24) == Session::TrimRight(keys); });
+  Screen shown =
+      session.WaitFor([&](const Screen& s) { return s.Row(24) == Session::TrimRight(keys); });
   EXPECT_EQ(shown.Row(24), Session::TrimRight(keys)) << shown.Dump();
   AnswerThreeSevenFive(session);
   ASSERT_EQ(session.WaitForExit(), 0);
@@ -261,9 +274,11 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   session.Press("C-c");
   Screen waiting = session.WaitForText("Hit any key to return to system");
-  std::vector<std::string> expected = {kTitle, kFirst + "*Break*", "Hit any key to return to system"};
+  std::vector<std::string> expected = {kTitle, kFirst + "*Break*",
+                                       "Hit any key to return to system"};
   EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
-  EXPECT_FALSE(session.WaitForExit(std::chrono::milliseconds(600)).has_value()) << "ended without a key";
+  EXPECT_FALSE(session.WaitForExit(std::chrono::milliseconds(600)).has_value())
+      << "ended without a key";
   ASSERT_EQ(PressUntilExit(session, "q"), 0);
   Screen screen = session.WaitForScreen(expected, std::make_pair(0, 3));
   EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 3))) << screen.Dump();
@@ -272,7 +287,8 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
 }
 
 // Starts the program on a cleared screen and sends it a signal once it asks the first question.
-void SignalAtTheFirstPrompt(Session& session, int signal_number, const std::string& prelude = kClear) {
+void SignalAtTheFirstPrompt(Session& session, int signal_number,
+                            const std::string& prelude = kClear) {
   session.Start(kProgram, prelude);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   int pid = session.CommandPid("kestrel");
@@ -282,7 +298,8 @@ void SignalAtTheFirstPrompt(Session& session, int signal_number, const std::stri
 
 // Ended by a signal while it waits for a key: the terminal is put back all the same.
 TEST(EndedBySignal, PutsTheTerminalBack) {
-  const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGSEGV, 139}};
+  const std::pair<int, int> cases[] = {
+      {SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGSEGV, 139}};
   for (auto [signal_number, exit_code] : cases) {
     Session session(80, 25);
     SignalAtTheFirstPrompt(session, signal_number);

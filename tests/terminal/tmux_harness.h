@@ -36,13 +36,16 @@ struct Screen {
   int scroll_top = 0;  // the pane's scrolling region, 0-based rows
   int scroll_bottom = 0;
 
-  std::string Row(int r) const { return r >= 0 && r < static_cast<int>(rows.size()) ? rows[r] : std::string(); }
+  std::string Row(int r) const {
+    return r >= 0 && r < static_cast<int>(rows.size()) ? rows[r] : std::string();
+  }
   // For failure messages: the screen with row numbers and the cursor.
   std::string Dump() const {
     std::ostringstream out;
-    for (size_t r = 0; r < rows.size(); ++r) out << (r < 10 ? " " : "") << r << "|" << rows[r] << "\n";
-    out << "cursor " << cursor_x << "," << cursor_y << (cursor_visible ? " shown" : " hidden") << ", scroll region "
-        << scroll_top << ".." << scroll_bottom << "\n";
+    for (size_t r = 0; r < rows.size(); ++r)
+      out << (r < 10 ? " " : "") << r << "|" << rows[r] << "\n";
+    out << "cursor " << cursor_x << "," << cursor_y << (cursor_visible ? " shown" : " hidden")
+        << ", scroll region " << scroll_top << ".." << scroll_bottom << "\n";
     return out.str();
   }
 };
@@ -97,25 +100,30 @@ class Session {
   // same shell, to set the screen up (for example to print text or move the cursor). The
   // terminal settings are recorded before and after the command; the pane stays open after
   // it ends, so that its last screen can be read. The locale is UTF-8 unless `lang` says else.
-  void Start(const std::string& command, const std::string& prelude = "", const std::string& lang = "C.UTF-8") {
-    std::string script = "cd " + Quote(directory_) + "; export LANG=" + Quote(lang) + "; " + prelude +
-                         "\nstty -a > stty.before; " + command +
-                         "\ncode=$?; stty -a > stty.after; echo $code > rc.tmp; mv rc.tmp rc; exec sleep 100000";
+  void Start(const std::string& command, const std::string& prelude = "",
+             const std::string& lang = "C.UTF-8") {
+    std::string script =
+        "cd " + Quote(directory_) + "; export LANG=" + Quote(lang) + "; " + prelude +
+        "\nstty -a > stty.before; " + command +
+        "\ncode=$?; stty -a > stty.after; echo $code > rc.tmp; mv rc.tmp rc; exec sleep 100000";
     std::ofstream(PathOf("run.sh")) << script;
-    Tmux("-f /dev/null new-session -d -x " + std::to_string(columns_) + " -y " + std::to_string(rows_) +
-         " -s main " + Quote("sh " + PathOf("run.sh")));
+    Tmux("-f /dev/null new-session -d -x " + std::to_string(columns_) + " -y " +
+         std::to_string(rows_) + " -s main " + Quote("sh " + PathOf("run.sh")));
     started_ = true;
   }
 
   // The process id of the program called `name` that the pane's shell runs; 0 when none.
   int CommandPid(const std::string& name) {
     std::string shell = Tmux("display -p -t main '#{pane_pid}'");
-    std::string child = RunShell("pgrep -P " + TrimRight(shell.substr(0, shell.find('\n'))) + " -x " + Quote(name));
+    std::string child =
+        RunShell("pgrep -P " + TrimRight(shell.substr(0, shell.find('\n'))) + " -x " + Quote(name));
     return child.empty() ? 0 : std::stoi(child);
   }
 
   // Records every byte the program writes to the pane, from now on, in the file `file`.
-  void LogOutput(const std::string& file) { Tmux("pipe-pane -O -t main " + Quote("cat >> " + PathOf(file))); }
+  void LogOutput(const std::string& file) {
+    Tmux("pipe-pane -O -t main " + Quote("cat >> " + PathOf(file)));
+  }
 
   // Types text as it stands (no key names).
   void Type(const std::string& text) { Tmux("send-keys -t main -l " + Quote(text)); }
@@ -130,11 +138,13 @@ class Session {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) screen.rows.push_back(TrimRight(line));
-    std::istringstream cursor(Tmux("display -p -t main '#{cursor_x} #{cursor_y} #{cursor_flag} "
-                                   "#{scroll_region_upper} #{scroll_region_lower} #{pane_height}'"));
+    std::istringstream cursor(
+        Tmux("display -p -t main '#{cursor_x} #{cursor_y} #{cursor_flag} "
+             "#{scroll_region_upper} #{scroll_region_lower} #{pane_height}'"));
     int visible = 1;
     int height = rows_;
-    cursor >> screen.cursor_x >> screen.cursor_y >> visible >> screen.scroll_top >> screen.scroll_bottom >> height;
+    cursor >> screen.cursor_x >> screen.cursor_y >> visible >> screen.scroll_top >>
+        screen.scroll_bottom >> height;
     screen.rows.resize(height);
     screen.cursor_visible = visible != 0;
     return screen;
@@ -154,13 +164,15 @@ class Session {
   }
 
   // Until some row contains text.
-  Screen WaitForText(const std::string& text, std::chrono::milliseconds deadline = kDefaultDeadline) {
+  Screen WaitForText(const std::string& text,
+                     std::chrono::milliseconds deadline = kDefaultDeadline) {
     return WaitFor([&](const Screen& s) { return Contains(s, text); }, deadline);
   }
 
   // Until the whole screen equals `expected` (rows compared without trailing blanks; rows
   // missing from `expected` must be empty) and, when given, the cursor stands at (x, y).
-  Screen WaitForScreen(const std::vector<std::string>& expected, std::optional<std::pair<int, int>> cursor = {},
+  Screen WaitForScreen(const std::vector<std::string>& expected,
+                       std::optional<std::pair<int, int>> cursor = {},
                        std::chrono::milliseconds deadline = kDefaultDeadline) {
     return WaitFor([&](const Screen& s) { return Matches(s, expected, cursor); }, deadline);
   }

@@ -21,7 +21,8 @@ constexpr std::string_view kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BU
 
 // A driver started on a blank recorded terminal.
 struct Rig {
-  explicit Rig(int rows = 25, int columns = 80, int row = 1, int column = 1) : screen(rows, columns, row, column) {
+  explicit Rig(int rows = 25, int columns = 80, int row = 1, int column = 1)
+      : screen(rows, columns, row, column) {
     testing::StartOnRecordingScreen(rt, screen);
   }
   void Write(std::string_view text) {
@@ -97,7 +98,8 @@ TEST(ScreenPutChar, CursorMovesStayInsideTheWindow) {
     Rig rig;
     rig.At(start_rows[i], cases[i].column);
     rig.Put(cases[i].text);
-    EXPECT_EQ(rig.Cursor(), std::make_pair(cases[i].row_after, cases[i].column_after)) << cases[i].what;
+    EXPECT_EQ(rig.Cursor(), std::make_pair(cases[i].row_after, cases[i].column_after))
+        << cases[i].what;
   }
 }
 

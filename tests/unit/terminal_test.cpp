@@ -67,8 +67,8 @@ termios SettingsOf(int fd) {
 }
 
 bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // Starts a terminal on the pty; the peer answers the cursor question with `answer`.
@@ -154,22 +154,28 @@ struct OutputCase {
 
 TEST(TerminalOutput, SendsThesePositionedSequences) {
   const OutputCase cases[] = {
-      {"cells at the cursor", [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
-      {"cells elsewhere", [](Terminal& t) { t.PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
+      {"cells at the cursor",
+       [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
+      {"cells elsewhere",
+       [](Terminal& t) { t.PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
        "\x1b[3;5Hhi"},
       {"cells further along the row",
        [](Terminal& t) { t.PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); }, "\x1b[9Gx"},
       {"cells beyond the right edge are cut",
-       [](Terminal& t) { t.PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); }, "\x1b[2;79Hab"},
+       [](Terminal& t) { t.PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); },
+       "\x1b[2;79Hab"},
       {"cells below the screen are dropped",
        [](Terminal& t) { t.PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); }, ""},
-      {"a glyph", [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
+      {"a glyph",
+       [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
        "\xe2\x98\xba\xe2\x96\x88"},
-      {"scroll the window", [](Terminal& t) { t.ScrollUp(1, 24); }, "\x1b[24;1H\x1b" "D"},
+      {"scroll the window", [](Terminal& t) { t.ScrollUp(1, 24); }, "\033[24;1H\033D"},
       {"a window of one row is blanked", [](Terminal& t) { t.ScrollUp(1, 1); }, "\x1b[K"},
       {"blank part of a row", [](Terminal& t) { t.BlankRect(4, 3, 4, 40); }, "\x1b[4;3H\x1b[38X"},
-      {"blank to the end of rows", [](Terminal& t) { t.BlankRect(1, 1, 2, 80); }, "\x1b[K\x1b[2;1H\x1b[K"},
-      {"the window's scrolling region", [](Terminal& t) { t.SetScrollRegion(1, 24); }, "\x1b[m\x1b[1;24r"},
+      {"blank to the end of rows", [](Terminal& t) { t.BlankRect(1, 1, 2, 80); },
+       "\x1b[K\x1b[2;1H\x1b[K"},
+      {"the window's scrolling region", [](Terminal& t) { t.SetScrollRegion(1, 24); },
+       "\x1b[m\x1b[1;24r"},
       {"hide the cursor", [](Terminal& t) { t.SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
       {"an underline where it is placed",
        [](Terminal& t) {
@@ -183,7 +189,8 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
          t.PlaceCursor(5, 6);
        },
        "\x1b[?25l\x1b[5;6H"},
-      {"a block, shown", [](Terminal& t) {
+      {"a block, shown",
+       [](Terminal& t) {
          t.SetCursorShape(CursorShape::Hidden);
          t.SetCursorShape(CursorShape::Insert);
        },
@@ -233,12 +240,21 @@ TEST(TerminalRelease, PutsTheShapeBackOnce) {
 
 TEST(Glyphs, ShowTheCodePageThroughUtf8OrAStandIn) {
   char out[3];
-  const std::pair<uint8_t, std::string> utf8[] = {
-      {'A', "A"}, {0, " "}, {1, "\xe2\x98\xba"}, {8, "\xe2\x97\x98"}, {0x7f, "\xe2\x8c\x82"},
-      {0x80, "\xc3\x87"}, {0xb0, "\xe2\x96\x91"}, {0xe1, "\xc3\x9f"}, {0xff, "\xc2\xa0"}};
-  for (auto [byte, text] : utf8) EXPECT_EQ(std::string(out, EncodeGlyph(byte, true, out)), text) << int(byte);
-  const std::pair<uint8_t, std::string> plain[] = {{'A', "A"}, {' ', " "}, {0, " "}, {1, "?"}, {0x80, "?"}};
-  for (auto [byte, text] : plain) EXPECT_EQ(std::string(out, EncodeGlyph(byte, false, out)), text) << int(byte);
+  const std::pair<uint8_t, std::string> utf8[] = {{'A', "A"},
+                                                  {0, " "},
+                                                  {1, "\xe2\x98\xba"},
+                                                  {8, "\xe2\x97\x98"},
+                                                  {0x7f, "\xe2\x8c\x82"},
+                                                  {0x80, "\xc3\x87"},
+                                                  {0xb0, "\xe2\x96\x91"},
+                                                  {0xe1, "\xc3\x9f"},
+                                                  {0xff, "\xc2\xa0"}};
+  for (auto [byte, text] : utf8)
+    EXPECT_EQ(std::string(out, EncodeGlyph(byte, true, out)), text) << int(byte);
+  const std::pair<uint8_t, std::string> plain[] = {
+      {'A', "A"}, {' ', " "}, {0, " "}, {1, "?"}, {0x80, "?"}};
+  for (auto [byte, text] : plain)
+    EXPECT_EQ(std::string(out, EncodeGlyph(byte, false, out)), text) << int(byte);
 }
 
 TEST(Glyphs, TheFirstLocaleVariableSetDecides) {
