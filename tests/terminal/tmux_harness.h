@@ -99,13 +99,14 @@ class Session {
   // Starts `command` (a shell command line) in a fresh pane. `prelude` runs first, in the
   // same shell, to set the screen up (for example to print text or move the cursor). The
   // terminal settings are recorded before and after the command; the pane stays open after
-  // it ends, so that its last screen can be read. The locale is UTF-8 unless `lang` says else.
+  // it ends (for ten minutes at most, should a test leave it behind), so that its last screen
+  // can be read. The locale is UTF-8 unless `lang` says else.
   void Start(const std::string& command, const std::string& prelude = "",
              const std::string& lang = "C.UTF-8") {
     std::string script =
         "cd " + Quote(directory_) + "; export LANG=" + Quote(lang) + "; " + prelude +
         "\nstty -a > stty.before; " + command +
-        "\ncode=$?; stty -a > stty.after; echo $code > rc.tmp; mv rc.tmp rc; exec sleep 100000";
+        "\ncode=$?; stty -a > stty.after; echo $code > rc.tmp; mv rc.tmp rc; exec sleep 600";
     std::ofstream(PathOf("run.sh")) << script;
     Tmux("-f /dev/null new-session -d -x " + std::to_string(columns_) + " -y " +
          std::to_string(rows_) + " -s main " + Quote("sh " + PathOf("run.sh")));
