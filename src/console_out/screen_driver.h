@@ -12,8 +12,8 @@ struct Runtime;
 // Insert (a block) are the driver's.
 enum class CursorShape { Hidden, Normal, Insert, Saved };
 
-// What the terminal looked like when the program started. Rows and columns are at least 1;
-// the cursor is 1-based and lies on the screen.
+// The terminal's size and its cursor (1-based), as a backend reports them; the driver brings a
+// cursor that lies off the screen back onto it.
 struct TerminalInfo {
   int rows = 25;
   int columns = 80;
@@ -53,7 +53,7 @@ struct ScreenDriver {
   bool used = false;     // ScreenUsed: the first-use step has run
   bool started_on_last_row = false;
   int rows = 25;     // R: rows 1..R-1 are the text window, row R the bottom row
-  int columns = 80;  // the terminal's own width; line_width never exceeds it
+  int columns = 80;  // the terminal's own width; line_width is chosen from it at start
   int window_top = 1;
   int window_bottom = 24;  // R - 1, or 1 on a screen of a single row
   int bottom_row = 25;     // R
