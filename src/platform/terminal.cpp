@@ -86,7 +86,7 @@ void Terminal::EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
   raw_ = true;
-  ArmTerminalRestore(fd_, saved_);
+  ArmTerminalRestore(fd_, saved_, raw);
 }
 
 void Terminal::ReadSize() {
@@ -264,7 +264,8 @@ void Terminal::SetScrollRegion(int top, int bottom) {
   } else {
     AppendCsi(top, bottom, 'r');
   }
-  NoteScrollRegionSet(!whole && top < bottom);
+  bool region = !whole && top < bottom;
+  NoteScrollRegion(region ? top : 0, region ? bottom : 0);
   position_known_ = false;  // setting the region homes the cursor
 }
 
@@ -329,7 +330,7 @@ void Terminal::SetCursorShape(CursorShape shape) {
     AppendCsi(style, 0, ' ');
     Append("q", 1);
     style_ = style;
-    NoteCursorStyleChanged(style != 0);
+    NoteCursorStyle(style);
   }
   ShowAtWantedPlace();
   if (!visible_) Append("\x1b[?25h", 6);

@@ -287,13 +287,15 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
 }
 
 // Starts the program on a cleared screen and sends it a signal once it asks the first question.
-void SignalAtTheFirstPrompt(Session& session, int signal_number,
-                            const std::string& prelude = kClear) {
+// Returns the program's process id (0 when it was not found).
+int SignalAtTheFirstPrompt(Session& session, int signal_number,
+                           const std::string& prelude = kClear) {
   session.Start(kProgram, prelude);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   int pid = session.CommandPid("kestrel");
-  ASSERT_GT(pid, 0);
-  kill(pid, signal_number);
+  EXPECT_GT(pid, 0) << "the program is not running";
+  if (pid > 0) kill(pid, signal_number);
+  return pid;
 }
 
 // Ended by a signal while it waits for a key: the terminal is put back all the same.
@@ -317,6 +319,30 @@ TEST(EndedBySignal, AnIgnoredHangUpStaysIgnored) {
   SignalAtTheFirstPrompt(session, SIGHUP, "trap '' HUP; " + kClear);
   AnswerThreeSevenFive(session);
   EXPECT_EQ(session.WaitForExit(), 0);
+}
+
+// Stopped from outside: the terminal is as found while the program is stopped, and the program
+// takes it back when continued and goes on.
+TEST(StoppedAndContinued, GivesTheTerminalBackWhileStopped) {
+  Session session(80, 25);
+  int pid = SignalAtTheFirstPrompt(session, SIGTSTP);
+  ASSERT_GT(pid, 0);
+  std::string tty = Session::TrimRight(session.Tmux("display -p -t main '#{pane_tty}'"));
+  tty.erase(tty.find_last_not_of("\n") + 1);
+  auto settings = [&] { return tmux::RunShell("stty -a -F " + tmux::Quote(tty)); };
+  Screen stopped = session.WaitFor(
+      [&](const Screen& s) { return s.cursor_visible && settings() == session.SttyBefore(); });
+  EXPECT_EQ(settings(), session.SttyBefore());
+  EXPECT_TRUE(stopped.cursor_visible);
+  EXPECT_EQ(stopped.scroll_bottom, 24);
+  kill(pid, SIGCONT);
+  session.WaitFor(
+      [&](const Screen& s) { return !s.cursor_visible && settings() != session.SttyBefore(); });
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  Screen screen = session.WaitForText("EN BUYUK DEGER = 7");
+  EXPECT_TRUE(Session::Contains(screen, "EN BUYUK DEGER = 7")) << screen.Dump();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
 // A resize while the program waits: the window follows the new size and output goes on.
