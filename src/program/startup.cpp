@@ -67,7 +67,7 @@ void ShutDown(Runtime& rt, int exit_code) {
     for (uint8_t b : kLineEnd) DirectConsoleOut(rt, b);
   }
   if (rt.screen.used) RestoreScreen(rt);
-  FlushScreen(rt);
+  ReleaseScreen(rt);
   RemoveFaultHandlers(rt);
   rt.standard_input->GiveBackUnread();
   rt.run.ready = false;

@@ -1,0 +1,191 @@
+#include "platform/terminal_signals.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+
+namespace kestrel {
+namespace {
+
+// Everything here is read by signal handlers: plain values, set with single stores.
+struct RestoreState {
+  int fd = -1;
+  termios saved{};
+  termios raw{};
+  volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t hidden = 0;
+  volatile sig_atomic_t style = 0;       // the cursor style set; 0 is the terminal's own
+  volatile sig_atomic_t region_top = 0;  // 0: the whole screen scrolls
+  volatile sig_atomic_t region_bottom = 0;
+  volatile sig_atomic_t bottom_row = 0;
+  volatile sig_atomic_t resized = 0;
+};
+RestoreState state;
+
+// The handler may run on an overflowed stack; it gets one of its own.
+alignas(16) char handler_stack[32 * 1024];
+
+// A request to end or to stop may have been ignored by whoever started the program (nohup);
+// it then stays ignored. A crash always puts the terminal back.
+constexpr int kEndRequests[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+constexpr int kOnce = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+
+// A small text buffer that only async-signal-safe code touches.
+struct SignalText {
+  char bytes[96];
+  size_t length = 0;
+  void Add(const char* text) {
+    while (*text && length < sizeof bytes) bytes[length++] = *text++;
+  }
+  void AddNumber(int value) {
+    char digits[12];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value > 0 && count < 12);
+    while (count > 0 && length < sizeof bytes) bytes[length++] = digits[--count];
+  }
+  void WriteTo(int fd) const {
+    size_t done = 0;
+    while (done < length) {
+      ssize_t n = write(fd, bytes + done, length - done);
+      if (n <= 0) return;
+      done += static_cast<size_t>(n);
+    }
+  }
+};
+
+// ESC 7 and ESC 8 keep the cursor where it is around what moves it. Key line blanked, whole
+// screen scrolling, cursor shape and visibility back.
+void WriteRestoreSequence() {
+  SignalText text;
+  if (state.bottom_row > 0) {
+    text.Add("\0337\033[");
+    text.AddNumber(state.bottom_row);
+    text.Add(";1H\033[2K\0338");
+  }
+  if (state.region_top > 0) text.Add("\0337\033[r\0338");
+  if (state.style != 0) text.Add("\033[0 q");
+  if (state.hidden) text.Add("\033[?25h");
+  text.WriteTo(state.fd);
+}
+
+// The program's own terminal state again, after it was stopped and continued.
+void WriteResumeSequence() {
+  SignalText text;
+  if (state.region_top > 0) {
+    text.Add("\0337\033[");
+    text.AddNumber(state.region_top);
+    text.Add(";");
+    text.AddNumber(state.region_bottom);
+    text.Add("r\0338");
+  }
+  if (state.style != 0) {
+    text.Add("\033[");
+    text.AddNumber(state.style);
+    text.Add(" q");
+  }
+  if (state.hidden) text.Add("\033[?25l");
+  text.WriteTo(state.fd);
+}
+
+// Settings and screen state as found, without giving up the saved ones.
+void PutBack() {
+  WriteRestoreSequence();
+  tcsetattr(state.fd, TCSANOW, &state.saved);
+}
+
+void OnEndingSignal(int signal_number) {
+  RestoreTerminalFromSignal();
+  // The handler was reset to the default on entry and the signal is not blocked: this ends
+  // the process as the signal would have.
+  raise(signal_number);
+}
+
+void Install(int signal_number, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+// A stop request: the terminal as found while stopped; the continue handler takes it back.
+void OnStopRequest(int signal_number) {
+  int saved_errno = errno;
+  if (state.armed) PutBack();
+  raise(signal_number);  // the default again (reset on entry): the process stops here
+  // A stop returns when the process is continued, unlike the ends that raise() is known for.
+  // cppcheck-suppress unreachableCode
+  Install(signal_number, OnStopRequest, kOnce);
+  errno = saved_errno;
+}
+
+// Continued after a stop (whoever stopped it, and however): raw mode and the screen state
+// again, and the cursor asked for anew, since the shell has written meanwhile.
+void OnContinue(int) {
+  int saved_errno = errno;
+  if (state.armed) {
+    tcsetattr(state.fd, TCSANOW, &state.raw);
+    WriteResumeSequence();
+    state.resized = 1;
+  }
+  errno = saved_errno;
+}
+
+void OnResize(int) { state.resized = 1; }
+
+bool Ignored(int signal_number) {
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+}
+
+}  // namespace
+
+void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
+  state.fd = fd;
+  state.saved = saved;
+  state.raw = raw;
+  state.armed = 1;
+  stack_t stack{};
+  stack.ss_sp = handler_stack;
+  stack.ss_size = sizeof handler_stack;
+  sigaltstack(&stack, nullptr);
+  for (int signal_number : kEndRequests) {
+    if (!Ignored(signal_number)) Install(signal_number, OnEndingSignal, kOnce);
+  }
+  for (int signal_number : kCrashes) Install(signal_number, OnEndingSignal, kOnce);
+  if (!Ignored(SIGTSTP)) Install(SIGTSTP, OnStopRequest, kOnce);
+  Install(SIGCONT, OnContinue, SA_RESTART);
+  Install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+void RestoreTerminalFromSignal() {
+  if (!state.armed) return;
+  state.armed = 0;
+  PutBack();
+}
+
+void NoteCursorHidden(bool hidden) { state.hidden = hidden; }
+void NoteCursorStyle(int style) { state.style = style; }
+void NoteScrollRegion(int top, int bottom) {
+  state.region_top = 0;  // never half set, should a signal come in between
+  state.region_bottom = bottom;
+  state.region_top = top;
+}
+void NoteBottomRowDrawn(int row) { state.bottom_row = row; }
+
+void DisarmTerminalRestore() { state.armed = 0; }
+
+bool TakeResizeSignal() {
+  if (!state.resized) return false;
+  state.resized = 0;
+  return true;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,29 @@
+// Putting the terminal back from a signal handler, and noticing a resize.
+#pragma once
+
+#include <termios.h>
+
+namespace kestrel {
+
+// From now on a termination or crash signal puts fd's saved settings back before the
+// process ends as the signal would end it; a stop puts them back while stopped and raw mode is
+// taken again on continuing. Called once, when raw mode is entered.
+void ArmTerminalRestore(int fd, const termios& saved, const termios& raw);
+
+// Puts the terminal back from inside a signal handler that is about to end the process (async-
+// signal-safe); does nothing once it has been done or when nothing was changed.
+void RestoreTerminalFromSignal();
+
+// What a signal handler must undo beyond the settings; kept up to date by the terminal.
+void NoteCursorHidden(bool hidden);
+void NoteCursorStyle(int style);             // 0: the terminal's own
+void NoteScrollRegion(int top, int bottom);  // 0, 0: the whole screen
+void NoteBottomRowDrawn(int row);            // 0: nothing of ours there
+
+// Once the terminal has put itself back: a signal then only ends the process.
+void DisarmTerminalRestore();
+
+// True once after the terminal's size changed, or the program was continued after a stop.
+bool TakeResizeSignal();
+
+}  // namespace kestrel
