@@ -192,7 +192,9 @@ EscapeSequence ReadSequenceBody(KeySource& source, KeyInput& state, int first) {
       return seq;
     }
     if (byte == kNoByte) return seq;
-    if (byte >= 0x40 && byte <= 0x7E) {
+    // rxvt ends its shifted numbered keys with '$', otherwise an intermediate byte.
+    bool rxvt_final = byte == '$' && seq.param_count == 1 && !seq.foreign;
+    if ((byte >= 0x40 && byte <= 0x7E) || rxvt_final) {
       seq.final = static_cast<uint8_t>(byte);
       return seq;
     }
