@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "program/runtime.h"
-#include "support/scripted_keys.h"
+#include "support/timed_keys.h"
 
 namespace kestrel {
 namespace {
 
-using testing::ScriptedKeySource;
+using testing::TimedKeySource;
 
 constexpr KeyEvent C(uint8_t c) { return CharacterKey(c); }
 constexpr KeyEvent E(uint8_t code) { return EditKey(code); }
 
 struct TerminalFixture {
-  ScriptedKeySource keys;
+  TimedKeySource keys;
   Runtime rt;
   TerminalFixture() {
     rt.input_redirected = false;

@@ -10,22 +10,22 @@
 
 namespace kestrel::testing {
 
-class ScriptedKeySource final : public KeySource {
+class TimedKeySource final : public KeySource {
  public:
   // A gap of ms before the next byte.
   struct Gap {
     int ms;
   };
 
-  ScriptedKeySource& Bytes(std::string_view bytes) {
+  TimedKeySource& Bytes(std::string_view bytes) {
     for (char c : bytes) steps_.push_back({static_cast<uint8_t>(c), 0});
     return *this;
   }
-  ScriptedKeySource& Byte(uint8_t byte) {
+  TimedKeySource& Byte(uint8_t byte) {
     steps_.push_back({byte, 0});
     return *this;
   }
-  ScriptedKeySource& Pause(int ms) {
+  TimedKeySource& Pause(int ms) {
     steps_.push_back({-1, ms});
     return *this;
   }
