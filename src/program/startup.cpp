@@ -66,7 +66,7 @@ void ShutDown(Runtime& rt, int exit_code) {
     for (uint8_t b : kLineEnd) DirectConsoleOut(rt, b);
   }
   if (rt.screen.used) RestoreScreen(rt);
-  FlushScreen(rt);
+  ReleaseScreen(rt);
   RemoveFaultHandlers(rt);
   rt.run.ready = false;
   rt.end_process(exit_code & 0xFF);

@@ -1,0 +1,379 @@
+#include "console_out/screen_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console_out/console_output.h"
+#include "program/runtime.h"
+#include "support/recording_screen.h"
+#include "support/scripted_keys.h"
+
+namespace kestrel {
+namespace {
+
+using testing::RecordingScreen;
+using testing::ScriptedKeys;
+
+constexpr std::string_view kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
+
+// A driver started on a blank recorded terminal.
+struct Rig {
+  explicit Rig(int rows = 25, int columns = 80, int row = 1, int column = 1) : screen(rows, columns, row, column) {
+    testing::StartOnRecordingScreen(rt, screen);
+  }
+  void Write(std::string_view text) {
+    ScreenWriteRun(rt, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
+  void Put(std::string_view text) {
+    for (char c : text) ScreenPutChar(rt, static_cast<uint8_t>(c));
+  }
+  void At(int row, int column) { SetCursorPosition(rt, row, column); }
+  std::pair<int, int> Cursor() const { return {rt.screen.cursor_row, rt.screen.cursor_column}; }
+
+  Runtime rt;
+  RecordingScreen screen;
+};
+
+std::string Repeat(char c, int n) { return std::string(n, c); }
+
+// Where the logical cursor ends after output from a starting column of an 80-column row 3.
+struct CursorCase {
+  const char* what;
+  int column;
+  std::string text;
+  int row_after;
+  int column_after;
+};
+
+TEST(ScreenPutChar, MovesTheCursorAsEachCaseSays) {
+  const CursorCase cases[] = {
+      {"exact fit leaves a pending wrap", 1, Repeat('x', 80), 3, 81},
+      {"a line end after an exact fit moves once", 1, Repeat('x', 80) + "\r", 4, 1},
+      {"a character after an exact fit starts the next row", 1, Repeat('x', 80) + "y", 4, 2},
+      {"tab at column 1 writes 8 blanks", 1, "\t", 3, 9},
+      {"tab at column 8 writes one blank", 8, "\t", 3, 9},
+      {"tab at column 73 ends in the pending wrap", 73, "\t", 3, 81},
+      {"tab at the pending wrap continues on the next row", 81, "\t", 4, 9},
+      {"backspace is a glyph and advances", 5, "\b", 3, 6},
+      {"line feed is a line end", 10, "\n", 4, 1},
+      {"bell does not move", 10, "\a", 3, 10},
+      {"home goes to the window's first row", 10, "\v", 1, 1},
+      {"right", 10, "\x1c", 3, 11},
+      {"right from the last column goes to the next row", 80, "\x1c", 4, 1},
+      {"left", 10, "\x1d", 3, 9},
+      {"left from column 1 goes to the last column above", 1, "\x1d", 2, 80},
+      {"left from the pending wrap goes to the last column", 81, "\x1d", 3, 80},
+      {"up", 10, "\x1e", 2, 10},
+      {"down", 10, "\x1f", 4, 10},
+      {"glyph bytes below 32 advance", 1, std::string("\x01\x06\x0e\x1b", 4), 3, 5},
+      {"a zero byte is a glyph", 1, std::string(1, '\0'), 3, 2},
+  };
+  for (const CursorCase& c : cases) {
+    Rig rig;
+    rig.At(3, c.column);
+    rig.Put(c.text);
+    EXPECT_EQ(rig.Cursor(), std::make_pair(c.row_after, c.column_after)) << c.what;
+    EXPECT_EQ(rig.screen.scrolls, 0) << c.what;
+  }
+}
+
+// The moves 28 to 31 stop at the window's edges and do nothing outside it.
+TEST(ScreenPutChar, CursorMovesStayInsideTheWindow) {
+  const CursorCase cases[] = {
+      {"right on the window's last row stays in the last column", 80, "\x1c", 24, 80},
+      {"left on the window's first row stays in column 1", 1, "\x1d", 1, 1},
+      {"up on the first row", 5, "\x1e", 1, 5},
+      {"down on the window's last row", 5, "\x1f", 24, 5},
+      {"down on the bottom row", 5, "\x1f", 25, 5},
+      {"up on the bottom row", 5, "\x1e", 25, 5},
+      {"left from column 1 of the bottom row", 1, "\x1d", 25, 1},
+      {"right at the end of the bottom row", 80, "\x1c", 25, 80},
+  };
+  const int start_rows[] = {24, 1, 1, 24, 25, 25, 25, 25};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    Rig rig;
+    rig.At(start_rows[i], cases[i].column);
+    rig.Put(cases[i].text);
+    EXPECT_EQ(rig.Cursor(), std::make_pair(cases[i].row_after, cases[i].column_after)) << cases[i].what;
+  }
+}
+
+TEST(ScreenPutChar, WritesTheByteItselfIntoTheCell) {
+  Rig rig;
+  rig.Put(std::string("A\b\x01\xff", 4));
+  EXPECT_EQ(rig.screen.Row(1).substr(0, 4), std::string("A\b\x01\xff", 4));
+}
+
+TEST(ScreenNewLine, ScrollsOnTheWindowsLastRowAndOnTheBottomRow) {
+  for (int row : {24, 25}) {
+    Rig rig;
+    rig.screen.Preload(1, 1, "first");
+    rig.screen.Preload(24, 1, "last of window");
+    rig.screen.Preload(25, 1, "bottom");
+    rig.At(row, 7);
+    rig.Put("\r");
+    EXPECT_EQ(rig.Cursor(), std::make_pair(24, 1)) << row;
+    EXPECT_EQ(rig.screen.scrolls, 1);
+    EXPECT_EQ(rig.screen.TrimmedRow(23), "last of window");
+    EXPECT_EQ(rig.screen.TrimmedRow(24), "");
+    EXPECT_EQ(rig.screen.TrimmedRow(25), "bottom");
+    EXPECT_EQ(rig.screen.TrimmedRow(1), "");
+  }
+}
+
+TEST(StartScreen, OnTheBottomRowScrollsOnceAtFirstUseAndKeepsTheBottomRow) {
+  Rig rig(25, 80, 25, 1);
+  rig.screen.Preload(24, 1, "C>KESTREL");
+  rig.screen.Preload(25, 1, "MARKER");
+  EXPECT_EQ(rig.screen.scrolls, 0);  // nothing happens before the first output
+  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  EXPECT_EQ(rig.screen.TrimmedRow(22), "C>KESTREL");
+  EXPECT_EQ(rig.screen.TrimmedRow(23), kTitle);
+  EXPECT_EQ(rig.screen.TrimmedRow(24), "");
+  EXPECT_EQ(rig.screen.TrimmedRow(25), "MARKER");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(24, 1));
+  EXPECT_EQ(rig.screen.scrolls, 2);
+  EXPECT_EQ(rig.screen.scroll_top, 1);
+  EXPECT_EQ(rig.screen.scroll_bottom, 24);
+}
+
+TEST(StartScreen, OnRowFiveWritesThereAndScrollsOnlyAtTheWindowsFoot) {
+  Rig rig(25, 80, 5, 1);
+  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  EXPECT_EQ(rig.screen.TrimmedRow(5), kTitle);
+  EXPECT_EQ(rig.Cursor(), std::make_pair(6, 1));
+  for (int i = 0; i < 18; ++i) WriteLineEnd(rig.rt);
+  EXPECT_EQ(rig.Cursor(), std::make_pair(24, 1));
+  EXPECT_EQ(rig.screen.scrolls, 0);
+  WriteLineEnd(rig.rt);
+  EXPECT_EQ(rig.screen.scrolls, 1);
+  EXPECT_EQ(rig.screen.TrimmedRow(4), kTitle);
+}
+
+TEST(StartScreen, ChoosesTheLineWidthByTheTerminalsWidth) {
+  const std::pair<int, int> widths[] = {{200, 80}, {80, 80}, {79, 40}, {40, 40}, {39, 39}, {1, 1}};
+  for (auto [columns, width] : widths) {
+    Rig rig(25, columns);
+    EXPECT_EQ(rig.rt.print.line_width, width) << columns;
+  }
+}
+
+TEST(StartScreen, WritesNothingAndASecondCallDoesNothing) {
+  Rig rig(25, 80, 7, 12);
+  StartScreen(rig.rt);
+  EXPECT_EQ(rig.Cursor(), std::make_pair(7, 12));
+  EXPECT_FALSE(rig.rt.screen.used);
+  EXPECT_EQ(rig.screen.placements + rig.screen.shape_changes + rig.screen.cells_written, 0);
+}
+
+TEST(PrintString, OnTheScreenFillsTheRowAndEndsTheLine) {
+  Rig rig;
+  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  PrintString(rig.rt, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
+  PrintSingle(rig.rt, 5.0f, PrintSeparator::EndLine);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), kTitle);
+  EXPECT_EQ(rig.screen.Row(2).substr(0, 20), "EN BUYUK DEGER = 5  ");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(3, 1));
+}
+
+TEST(PrintString, TheTitleOnFortyColumnsContinuesOnTheNextRow) {
+  Rig rig(25, 40);
+  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), kTitle.substr(0, 40));
+  EXPECT_EQ(rig.screen.TrimmedRow(2), kTitle.substr(40));
+  EXPECT_EQ(rig.Cursor(), std::make_pair(3, 1));
+}
+
+TEST(PrintString, AnItemThatFitsExactlyIsFollowedByOneLineEnd) {
+  Rig rig;
+  PrintString(rig.rt, Repeat('x', 80), PrintSeparator::EndLine);
+  PrintString(rig.rt, "next", PrintSeparator::EndLine);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), Repeat('x', 80));
+  EXPECT_EQ(rig.screen.TrimmedRow(2), "next");
+}
+
+TEST(FormFeed, BlanksTheWindowAndTheBottomRowAndGoesHome) {
+  Rig rig(25, 80, 10, 10);
+  for (int r = 1; r <= 25; ++r) rig.screen.Preload(r, 1, "row text");
+  rig.Put("\f");
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(rig.screen.TrimmedRow(r), "") << r;
+  EXPECT_EQ(rig.Cursor(), std::make_pair(1, 1));
+}
+
+TEST(FormFeed, RedrawsTheKeyLineWhenItIsOn) {
+  Rig rig(25, 80, 10, 10);
+  rig.rt.screen.key_line_on = true;
+  rig.rt.screen.draw_key_line = [](Runtime& rt) {
+    int row = rt.screen.cursor_row;
+    int column = rt.screen.cursor_column;
+    SetCursorPosition(rt, rt.screen.bottom_row, 1);
+    for (char c : std::string_view("1      2")) ScreenPutChar(rt, static_cast<uint8_t>(c));
+    BlankRestOfRow(rt);
+    SetCursorPosition(rt, row, column);
+  };
+  rig.screen.Preload(25, 1, "old bottom row text");
+  rig.Put("\f");
+  EXPECT_EQ(rig.screen.TrimmedRow(25), "1      2");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(1, 1));
+}
+
+// Runs of printable characters give the same screen as one character at a time.
+TEST(ScreenWriteRun, MatchesCharacterByCharacterOutput) {
+  std::mt19937 random(42);
+  const std::string alphabet = std::string("abc XYZ\t\r\n\b\x01\x1c\x1d\x1e\x1f\v", 18);
+  for (int trial = 0; trial < 200; ++trial) {
+    std::string text;
+    int length = static_cast<int>(random() % 200);
+    for (int i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    Rig by_run(8, 40, 3, 1 + static_cast<int>(random() % 41));
+    Rig by_char(8, 40, by_run.rt.screen.cursor_row, by_run.rt.screen.cursor_column);
+    by_run.Write(text);
+    by_char.Put(text);
+    ASSERT_EQ(by_run.screen.Screen(), by_char.screen.Screen()) << trial;
+    ASSERT_EQ(by_run.Cursor(), by_char.Cursor()) << trial;
+  }
+}
+
+TEST(HardwareCursor, IsHiddenWhileOutputRunsAndNotMovedByPrintables) {
+  Rig rig;
+  rig.Write("hello");
+  EXPECT_EQ(rig.screen.shape, CursorShape::Hidden);
+  int placements = rig.screen.placements;
+  rig.Write(" world");
+  rig.Put("!");
+  EXPECT_EQ(rig.screen.placements, placements);
+  ShowCursor(rig.rt, CursorShape::Normal);
+  EXPECT_EQ(rig.screen.shape, CursorShape::Normal);
+  EXPECT_EQ(std::make_pair(rig.screen.cursor_row, rig.screen.cursor_column), std::make_pair(1, 13));
+}
+
+TEST(HardwareCursor, AnEqualShapeIsNotSetAgain) {
+  Rig rig;
+  ShowCursor(rig.rt, CursorShape::Insert);
+  ShowCursor(rig.rt, CursorShape::Insert);
+  HideCursor(rig.rt);
+  HideCursor(rig.rt);
+  rig.Put("x\r");
+  EXPECT_EQ(rig.screen.shape_changes, 2);
+}
+
+TEST(HardwareCursor, ShowsAPendingWrapInTheLastColumn) {
+  Rig rig;
+  rig.Write(Repeat('x', 80));
+  ShowCursor(rig.rt, CursorShape::Normal);
+  EXPECT_EQ(rig.screen.cursor_column, 80);
+  EXPECT_EQ(rig.rt.screen.cursor_column, 81);
+}
+
+TEST(BlankRestOfRow, BlanksFromTheCursorAndLeavesItThere) {
+  Rig rig;
+  rig.screen.Preload(25, 1, Repeat('k', 80));
+  rig.At(25, 9);
+  BlankRestOfRow(rig.rt);
+  EXPECT_EQ(rig.screen.TrimmedRow(25), Repeat('k', 8));
+  EXPECT_EQ(rig.Cursor(), std::make_pair(25, 9));
+}
+
+TEST(ScreenDirectChar, MovesLikeATeletype) {
+  Rig rig(25, 80, 24, 30);
+  rig.screen.Preload(25, 1, "MARKER");
+  for (char c : std::string_view("ab\r\nxy\n")) ScreenDirectChar(rig.rt, static_cast<uint8_t>(c));
+  EXPECT_EQ(rig.screen.TrimmedRow(22), Repeat(' ', 29) + "ab");
+  EXPECT_EQ(rig.screen.TrimmedRow(23), "xy");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(24, 3));
+  EXPECT_EQ(rig.screen.TrimmedRow(25), "MARKER");
+  ScreenDirectChar(rig.rt, 7);
+  EXPECT_EQ(rig.screen.bells, 1);
+}
+
+class ByteRecorder final : public ByteSink {
+ public:
+  void Put(uint8_t byte) override { bytes += static_cast<char>(byte); }
+  std::string bytes;
+};
+
+TEST(SoundBell, GoesIntoRedirectedOutputElseToTheTerminal) {
+  Rig rig;
+  SoundBell(rig.rt);
+  EXPECT_EQ(rig.screen.bells, 1);
+  ByteRecorder output;
+  rig.rt.standard_output = &output;
+  rig.rt.output_redirected = true;
+  SoundBell(rig.rt);
+  EXPECT_EQ(rig.screen.bells, 1);
+  EXPECT_EQ(output.bytes, "\a");
+}
+
+TEST(RestoreScreen, TurnsTheKeyLineOffAndShowsTheSavedCursorWithWholeScreenScrolling) {
+  Rig rig;
+  rig.rt.screen.key_line_on = true;
+  rig.screen.Preload(25, 1, "1      2      3");
+  rig.Write("done\r");
+  RestoreScreen(rig.rt);
+  EXPECT_EQ(rig.screen.TrimmedRow(25), "");
+  EXPECT_FALSE(rig.rt.screen.key_line_on);
+  EXPECT_EQ(rig.screen.scroll_top, 1);
+  EXPECT_EQ(rig.screen.scroll_bottom, 25);
+  EXPECT_EQ(rig.screen.shape, CursorShape::Saved);
+  EXPECT_EQ(std::make_pair(rig.screen.cursor_row, rig.screen.cursor_column), std::make_pair(2, 1));
+}
+
+// Small and odd sizes: output of every kind never reaches outside the screen.
+TEST(SmallScreens, NeverWriteOutsideTheScreen) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 5}, {2, 1}, {2, 3}, {3, 3}, {25, 7}, {4, 45}};
+  std::string text = std::string(kTitle) + "\r\t\f\x1c\x1c\x1d\x1e\x1f\v\n" + Repeat('y', 100);
+  for (auto [rows, columns] : sizes) {
+    for (int start_row = 1; start_row <= rows; ++start_row) {
+      Rig rig(rows, columns, start_row, columns);
+      rig.Write(text);
+      rig.Put(text);
+      ShowCursor(rig.rt, CursorShape::Normal);
+      for (char c : text) ScreenDirectChar(rig.rt, static_cast<uint8_t>(c));
+      SetCursorPosition(rig.rt, rows + 3, columns + 3);
+      BlankRestOfRow(rig.rt);
+      RestoreScreen(rig.rt);
+      EXPECT_EQ(rig.screen.outside, 0) << rows << "x" << columns << " from row " << start_row;
+    }
+  }
+}
+
+TEST(Resize, TheWindowFollowsTheNewRowCount) {
+  Rig rig(25, 80, 20, 1);
+  rig.Write("before");
+  rig.screen.Resize(10, 80);
+  rig.Write("\rafter");
+  EXPECT_EQ(rig.rt.screen.window_bottom, 9);
+  EXPECT_EQ(rig.rt.screen.bottom_row, 10);
+  EXPECT_EQ(rig.screen.scroll_bottom, 9);
+  EXPECT_EQ(rig.Cursor(), std::make_pair(9, 6));
+  EXPECT_EQ(rig.screen.outside, 0);
+}
+
+TEST(Resize, ToANarrowerTerminalDropsWhatFallsBeyondIt) {
+  Rig rig(25, 80, 1, 1);
+  rig.screen.Resize(25, 30);
+  rig.Write(Repeat('z', 80));
+  EXPECT_EQ(rig.screen.TrimmedRow(1), Repeat('z', 30));
+}
+
+TEST(WaitForAnyKey, DropsKeysTypedAheadAndTakesOneFreshKey) {
+  Rig rig;
+  ScriptedKeys keys;
+  keys.Type("typed ahead");
+  keys.Pause();
+  keys.Type("\x1b[A");  // the key: all of its sequence is taken
+  keys.Pause();
+  keys.Pause();
+  keys.Type("later");  // typed after the wait
+  rig.rt.keyboard = &keys;
+  WaitForAnyKey(rig.rt);
+  EXPECT_EQ(keys.discards, 2);
+  EXPECT_EQ(keys.ReadByte(-1), 'l');
+  EXPECT_GE(rig.screen.flushes, 1);
+}
+
+}  // namespace
+}  // namespace kestrel
