@@ -105,11 +105,16 @@ struct EditorRig {
   Runtime rt;
 };
 
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
 struct EditCase {
   const char* name;
   std::vector<std::string> keys;  // Enter follows
   std::string line;
-  int cursor;  // index when Enter was pressed
+  int cursor;  // index when Enter was pressed: the print position stays there
   int bells;
 };
 
@@ -118,7 +123,7 @@ const EditCase kEditCases[] = {
     {"Ins inserts", {"1", "3", key::kLeft, key::kIns, "2"}, "123", 2, 0},
     {"Left turns insert off", {key::kIns, "1", "3", key::kLeft, "2"}, "12", 2, 0},
     {"Ctrl+J turns insert off and does nothing else", {"1", "3", key::kLeft, key::kIns, key::kCtrlJ, "2"}, "12", 2, 0},
-    {"Backspace keeps insert on", {"1", "3", key::kIns, key::kLeft, "2", key::kBackspace, "4"}, "143", 2, 0},
+    {"Backspace keeps insert on", {"1", "3", key::kLeft, key::kIns, "2", key::kBackspace, "4"}, "143", 2, 0},
     {"Backspace at index 0 deletes the first character", {"1", "2", "3", key::kHome, key::kBackspace}, "23", 0, 0},
     {"Ctrl+H is Backspace too", {"1", "2", "3", key::kCtrlH}, "12", 2, 0},
     {"Left, Backspace, Delete at the start of an empty line do nothing", {key::kBackspace, key::kLeft, key::kDel}, "", 0, 0},
@@ -148,10 +153,9 @@ TEST(LineEditor, EditingKeys) {
     keys.push_back(key::kEnter);
     rig.Type(keys);
     EXPECT_EQ(rig.PromptAndRead(), c.line) << c.name;
-    EXPECT_EQ(rig.rt.editor.cursor, c.cursor) << c.name;
     EXPECT_EQ(rig.rt.editor.buffer[rig.rt.editor.length], 0) << c.name;
     EXPECT_EQ(rig.screen.bells, c.bells) << c.name;
-    EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + c.line) << c.name;
+    EXPECT_EQ(rig.screen.TrimmedRow(5), Trimmed(std::string(kPrompt) + c.line)) << c.name;
     EXPECT_EQ(rig.Cursor(), (std::pair{5, 24 + c.cursor})) << c.name;
     EXPECT_EQ(rig.screen.outside, 0) << c.name;
   }
@@ -163,7 +167,7 @@ TEST(LineEditor, TheLimitIs255Characters) {
   rig.Type({key::kEnter});
   EXPECT_EQ(rig.PromptAndRead(), std::string(255, '7'));
   EXPECT_EQ(rig.screen.bells, 1);
-  EXPECT_EQ(rig.rt.editor.cursor, 255);
+  EXPECT_EQ(rig.Cursor(), (std::pair{8, 39}));  // 23 + 255 cells from row 5 on
 }
 
 TEST(LineEditor, TypedAheadGroupsThatDoNotFitAreRefusedWhole) {
@@ -180,8 +184,8 @@ TEST(LineEditor, APasteIsPutInAsGroupsWithoutWaiting) {
   rig.Paste("123456789012345678901234567890");
   rig.Type({key::kEnter});
   EXPECT_EQ(rig.PromptAndRead(), "123456789012345678901234567890");
-  // Waits: before the paste and before the Enter, none in between.
-  EXPECT_EQ(rig.watched.shapes.size(), 2u);
+  // The paste was typed ahead: the only wait is for the Enter.
+  EXPECT_EQ(rig.watched.shapes.size(), 1u);
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + "123456789012345678901234567890");
 }
 
@@ -189,9 +193,9 @@ TEST(LineEditor, TheCursorShowsItsShapeWhileWaitingAndTheScreenIsFlushedFirst) {
   EditorRig rig;
   rig.Type({"1", key::kIns, "2", key::kLeft, key::kEnter});
   rig.PromptAndRead();
-  EXPECT_EQ(rig.watched.shapes, (std::vector<CursorShape>{CursorShape::Normal, CursorShape::Normal,
-                                                          CursorShape::Insert, CursorShape::Insert,
-                                                          CursorShape::Normal}));
+  // The first key was typed ahead; then waits for Ins, 2, Left and Enter.
+  EXPECT_EQ(rig.watched.shapes, (std::vector<CursorShape>{CursorShape::Normal, CursorShape::Insert,
+                                                          CursorShape::Insert, CursorShape::Normal}));
   for (size_t i = 1; i < rig.watched.flushes_at_wait.size(); ++i) {
     EXPECT_GT(rig.watched.flushes_at_wait[i], rig.watched.flushes_at_wait[i - 1]) << i;
   }
@@ -202,7 +206,7 @@ TEST(LineEditor, EscBlanksTheLineAndReturnsToWhereTypingBegan) {
   EditorRig rig;
   rig.Type({"1", "2", "3", "4", key::kLeft, key::kLeft, key::kEsc, key::kEnter});
   rig.PromptAndRead();
-  EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt));
+  EXPECT_EQ(rig.screen.TrimmedRow(5), Trimmed(std::string(kPrompt)));
   EXPECT_EQ(rig.Cursor(), (std::pair{5, 24}));
 }
 
@@ -219,7 +223,7 @@ TEST(LineEditor, ALineWrapsAndIsEditedAcrossTheMargin) {
   rig.Paste(std::string(57, 'a') + "bcd");
   rig.Type({key::kLeft, key::kLeft, key::kLeft});
   rig.script.Pause(10);
-  rig.Type({key::kLeft, "X", key::kLeft, key::kBackspace, key::kEnter});
+  rig.Type({key::kLeft, "X", key::kBackspace, key::kEnter});
   // Left from column 1 of row 6 reached column 80 of row 5; X went there, Backspace took it.
   EXPECT_EQ(rig.PromptAndRead(), std::string(56, 'a') + "bcd");
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + std::string(56, 'a') + "b");
