@@ -358,7 +358,7 @@ void ShowKeyLine(Runtime& rt) {
   int row = screen.cursor_row;
   int column = screen.cursor_column;
   HideCursor(rt);
-  SetCursorPosition(rt, screen.rows, 1);
+  SetCursorPosition(rt, screen.bottom_row, 1);
   if (screen.key_line_on) {
     DrawKeyLabels(rt);
   } else {
@@ -368,6 +368,7 @@ void ShowKeyLine(Runtime& rt) {
 }
 
 void SwitchKeyLine(Runtime& rt) {
+  rt.screen.draw_key_line = ShowKeyLine;  // a form feed draws the bottom row again
   rt.screen.key_line_on = !rt.screen.key_line_on;
   ShowKeyLine(rt);
 }

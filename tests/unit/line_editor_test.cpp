@@ -280,6 +280,16 @@ TEST(LineEditor, KeyLineShowsTheKeyNumbersAndStaysOnAcrossLines) {
   }
 }
 
+TEST(LineEditor, AFormFeedDrawsTheKeyLineAgain) {
+  EditorRig rig;
+  rig.Type({key::kCtrlT, key::kEnter});
+  rig.PromptAndRead();
+  ScreenPutChar(rig.rt, 12);
+  EXPECT_EQ(rig.screen.TrimmedRow(25).substr(0, 9), "1       2");
+  EXPECT_EQ(rig.screen.TrimmedRow(5), "");
+  EXPECT_EQ(rig.Cursor(), (std::pair{1, 1}));
+}
+
 TEST(LineEditor, KeyLineOffBlanksTheBottomRow) {
   EditorRig rig;
   rig.Type({key::kCtrlT, "5", key::kCtrlT, key::kEnter});
