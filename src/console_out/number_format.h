@@ -7,6 +7,7 @@
 namespace kestrel {
 
 inline constexpr int kMaxNumberText = 13;
+inline constexpr int kMaxDecimalDigits = 16;
 
 // Sign character ("-" or a blank) and body; 2 to 13 characters, no terminator.
 struct NumberText {
@@ -14,6 +15,18 @@ struct NumberText {
   uint8_t length;
   std::string_view View() const { return {chars, length}; }
 };
+
+// |value| = 0.d1 d2 ... dn * 10^exponent, d1 not "0", no trailing "0" digits.
+struct DigitString {
+  char sign;  // "-" or a blank
+  uint8_t count;
+  int16_t exponent;
+  char digits[kMaxDecimalDigits];
+  std::string_view View() const { return {digits, count}; }
+};
+
+// The sixteen decimal digits of a nonzero finite Double, rounded at the sixteenth.
+DigitString DecimalDigits(double value);
 
 NumberText FormatSingle(float value);
 

@@ -21,7 +21,14 @@ MessageId ErrorForArithmeticFault(int code) {
   }
 }
 
-void OnArithmeticFault(int, siginfo_t* info, void*) {
+// Only a fault of the program's own instructions is a run-time error; the signal sent by
+// another process keeps its usual effect.
+void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
+  if (info->si_code <= 0) {
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+    return;
+  }
   RaiseError(*faulting_runtime, ErrorForArithmeticFault(info->si_code));
 }
 

@@ -68,6 +68,7 @@ void ShutDown(Runtime& rt, int exit_code) {
   if (rt.screen.used) RestoreScreen(rt);
   ReleaseScreen(rt);
   RemoveFaultHandlers(rt);
+  rt.standard_input->GiveBackUnread();
   rt.run.ready = false;
   rt.end_process(exit_code & 0xFF);
 }

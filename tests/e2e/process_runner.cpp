@@ -1,0 +1,184 @@
+#include "e2e/process_runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace kestrel::testing {
+namespace {
+
+std::string WriteTempFile(const std::string& contents) {
+  char path[] = "/tmp/kestrel-e2e-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+    if (n <= 0) throw std::runtime_error("write failed");
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  return path;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string contents;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[65536];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) contents.append(buffer, static_cast<size_t>(n));
+  if (fd >= 0) close(fd);
+  return contents;
+}
+
+int OpenInput(const RunSpec& spec, std::string& temp_path, int& pipe_writer) {
+  switch (spec.input_kind) {
+    case InputKind::File:
+      if (spec.input_path.empty()) temp_path = WriteTempFile(spec.input);
+      return open(spec.input_path.empty() ? temp_path.c_str() : spec.input_path.c_str(), O_RDONLY);
+    case InputKind::Pipe: {
+      int fds[2];
+      if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+      pipe_writer = fds[1];
+      return fds[0];
+    }
+    case InputKind::Directory:
+      return open("/tmp", O_RDONLY | O_DIRECTORY);
+    case InputKind::DevNull:
+      return open("/dev/null", O_RDONLY);
+    case InputKind::Closed:
+      return -1;
+  }
+  return -1;
+}
+
+int OpenOutput(const RunSpec& spec, int& capture_reader, std::string& output_path) {
+  switch (spec.output_kind) {
+    case OutputKind::File:
+      output_path = WriteTempFile("");
+      return open(output_path.c_str(), O_WRONLY | O_TRUNC);
+    case OutputKind::Capture:
+    case OutputKind::PipeClosedAfter: {
+      int fds[2];
+      if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+      capture_reader = fds[0];
+      return fds[1];
+    }
+    case OutputKind::DevFull:
+      return open("/dev/full", O_WRONLY);
+    case OutputKind::Closed:
+      return -1;
+  }
+  return -1;
+}
+
+[[noreturn]] void ExecChild(const RunSpec& spec, int input_fd, int output_fd) {
+  // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
+  if (input_fd >= 0) dup2(input_fd, 0); else close(0);
+  if (output_fd >= 0) dup2(output_fd, 1); else close(1);
+  for (int fd = 3; fd < 1024; ++fd) close(fd);
+  std::vector<std::string> env = spec.environment;
+  if (!spec.preload.empty()) {
+    std::string joined = "LD_PRELOAD=";
+    for (const std::string& lib : spec.preload) joined += lib + ":";
+    env.push_back(joined);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
+  execve(KESTREL_BINARY, argv, envp.data());
+  _exit(127);
+}
+
+void FeedPipe(int fd, const std::string& data) {
+  signal(SIGPIPE, SIG_IGN);
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+// Reads the child's output until it closes it, or quits early after `limit` bytes.
+std::string Drain(int fd, bool quit_early, size_t limit) {
+  std::string out;
+  char buffer[65536];
+  for (;;) {
+    size_t want = sizeof buffer;
+    if (quit_early) want = std::min(want, limit - out.size());
+    if (want == 0) break;
+    ssize_t n = read(fd, buffer, want);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+}  // namespace
+
+RunResult RunKestrel(const RunSpec& spec) {
+  std::string temp_path;
+  int pipe_writer = -1;
+  int capture_reader = -1;
+  int input_fd = OpenInput(spec, temp_path, pipe_writer);
+  std::string output_path;
+  int output_fd = OpenOutput(spec, capture_reader, output_path);
+
+  pid_t pid = fork();
+  if (pid == 0) ExecChild(spec, input_fd, output_fd);
+  if (input_fd >= 0) close(input_fd);
+  if (output_fd >= 0) close(output_fd);
+
+  std::thread feeder;
+  if (pipe_writer >= 0) feeder = std::thread(FeedPipe, pipe_writer, spec.input);
+  RunResult result;
+  std::thread drainer;
+  if (capture_reader >= 0) {
+    bool quit_early = spec.output_kind == OutputKind::PipeClosedAfter;
+    drainer = std::thread([&result, capture_reader, quit_early, &spec] {
+      result.output = Drain(capture_reader, quit_early, spec.read_before_close);
+    });
+  }
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds);
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      result.timed_out = true;
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (drainer.joinable()) drainer.join();
+  if (feeder.joinable()) feeder.join();
+  if (!temp_path.empty()) unlink(temp_path.c_str());
+  if (!output_path.empty()) {
+    result.output = ReadFile(output_path);
+    unlink(output_path.c_str());
+  }
+
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.max_rss_kb = usage.ru_maxrss;
+  return result;
+}
+
+}  // namespace kestrel::testing

@@ -1,0 +1,207 @@
+// Bad input and bad streams end to end: no crash, no hang, flat memory, the right exit code.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "e2e/process_runner.h"
+
+namespace kestrel::testing {
+namespace {
+
+const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";
+const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
+const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
+const std::string kGoodInput = "3\r\n7\r\n5\r\n";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+struct InputCase {
+  const char* name;
+  InputKind kind;
+};
+
+class UnreadableInput : public ::testing::TestWithParam<InputCase> {};
+
+// A closed, empty or unreadable standard input is the end of the input before the first answer.
+TEST_P(UnreadableInput, EndsWithTheReportOfTheFirstQuestion) {
+  RunSpec spec;
+  spec.input_kind = GetParam().kind;
+  RunResult run = RunKestrel(spec);
+  EXPECT_EQ(run.output, kTitle + kFirst + kEarlyEnd);
+  EXPECT_EQ(run.exit_code, 255);
+}
+
+const InputCase kInputCases[] = {
+    {"Closed", InputKind::Closed},
+    {"Directory", InputKind::Directory},
+    {"DevNull", InputKind::DevNull},
+    {"EmptyFile", InputKind::File},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, UnreadableInput, ::testing::ValuesIn(kInputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct OutputCase {
+  const char* name;
+  OutputKind kind;
+  std::string input;
+  int exit_code;
+};
+
+class RefusedOutput : public ::testing::TestWithParam<OutputCase> {};
+
+// Output nobody takes is lost silently; the run ends as it would have.
+TEST_P(RefusedOutput, IsLostSilently) {
+  RunSpec spec;
+  spec.input = GetParam().input;
+  spec.output_kind = GetParam().kind;
+  spec.read_before_close = 10;
+  RunResult run = RunKestrel(spec);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, 0);
+  EXPECT_EQ(run.exit_code, GetParam().exit_code);
+}
+
+const OutputCase kOutputCases[] = {
+    {"ClosedAfterGoodRun", OutputKind::Closed, kGoodInput, 0},
+    {"ClosedAfterError", OutputKind::Closed, "1\r\n", 255},
+    {"DevFull", OutputKind::DevFull, kGoodInput, 0},
+    {"DevFullAfterError", OutputKind::DevFull, "", 255},
+    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, kGoodInput, 0},
+    {"ReaderQuitsBeforeRejections", OutputKind::PipeClosedAfter, "x\r\nx\r\nx\r\n1\r\n2\r\n3\r\n", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Streams, RefusedOutput, ::testing::ValuesIn(kOutputCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever the bytes, the run ends by itself with one of the program's exit codes.
+TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 20; ++round) {
+    std::string input(4096, '\0');
+    for (char& c : input) c = static_cast<char>(random());
+    RunSpec spec;
+    spec.input = input;
+    RunResult run = RunKestrel(spec);
+    ASSERT_FALSE(run.timed_out) << round;
+    ASSERT_EQ(run.signal, 0) << round;
+    ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 255) << round << ": " << run.exit_code;
+    ASSERT_EQ(run.output.compare(0, kTitle.size(), kTitle), 0) << round;
+  }
+}
+
+TEST(BadInput, LinesFarOverTheLimitAreCutAndStillAnswer) {
+  std::string line(5000, ' ');
+  line += "7\r\n";
+  RunSpec spec;
+  spec.input = line + line + line;
+  RunResult run = RunKestrel(spec);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(EndsWith(run.output, "EN BUYUK DEGER = 0 \r\n"));
+}
+
+std::string MakeBigFile(size_t size, const std::string& pattern) {
+  char path[] = "/tmp/kestrel-big-XXXXXX";
+  int fd = mkstemp(path);
+  std::string block;
+  while (block.size() < (1u << 20)) block += pattern;
+  block.resize(1u << 20);
+  for (size_t done = 0; done < size;) {
+    size_t part = std::min(block.size(), size - done);
+    if (write(fd, block.data(), part) != static_cast<ssize_t>(part)) break;
+    done += part;
+  }
+  close(fd);
+  return path;
+}
+
+// A 100 MB line without a carriage return: read to its end in flat memory, then the report.
+TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
+  RunSpec small;
+  small.input = kGoodInput;
+  long baseline = RunKestrel(small).max_rss_kb;
+
+  std::string path = MakeBigFile(100u << 20, "1234567");
+  RunSpec spec;
+  spec.input_path = path;
+  spec.timeout_seconds = 120;
+  RunResult run = RunKestrel(spec);
+  unlink(path.c_str());
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_TRUE(EndsWith(run.output, kEarlyEnd));
+  EXPECT_LT(run.max_rss_kb, baseline + 2048);
+}
+
+// Many short rejected lines: every one answered, memory flat, and the program finishes.
+TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
+  std::string path = MakeBigFile(128u << 10, "x\r\n");
+  RunSpec spec;
+  spec.input_path = path;
+  spec.output_kind = OutputKind::File;
+  spec.timeout_seconds = 120;
+  RunResult run = RunKestrel(spec);
+  unlink(path.c_str());
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_TRUE(EndsWith(run.output, kEarlyEnd));
+  EXPECT_LT(run.max_rss_kb, 16 * 1024);
+}
+
+// What the program does not take of a file is left for whoever reads it next.
+TEST(Input, UnreadRestOfAFileIsLeftForTheNextReader) {
+  char path[] = "/tmp/kestrel-rest-XXXXXX";
+  int fd = mkstemp(path);
+  std::string contents = kGoodInput + "REST\n";
+  ASSERT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  close(fd);
+  std::string command = std::string("\"") + KESTREL_BINARY + "\" >/dev/null; cat";
+  std::string full = "sh -c '" + command + "' < " + path;
+  FILE* pipe = popen(full.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char buffer[64] = {};
+  size_t got = fread(buffer, 1, sizeof buffer - 1, pipe);
+  pclose(pipe);
+  unlink(path);
+  EXPECT_EQ(std::string(buffer, got), "\nREST\n");
+}
+
+#ifdef MALLOC_COUNTER
+long CountAllocations(const std::string& input) {
+  char path[] = "/tmp/kestrel-count-XXXXXX";
+  int fd = mkstemp(path);
+  long zero = 0;
+  EXPECT_EQ(write(fd, &zero, sizeof zero), static_cast<ssize_t>(sizeof zero));
+  RunSpec spec;
+  spec.input = input;
+  spec.preload = {MALLOC_COUNTER};
+  spec.environment = {std::string("KESTREL_ALLOCATION_COUNT=") + path};
+  RunResult run = RunKestrel(spec);
+  long count = -1;
+  EXPECT_EQ(pread(fd, &count, sizeof count, 0), static_cast<ssize_t>(sizeof count));
+  close(fd);
+  unlink(path);
+  EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 255);
+  return count;
+}
+
+// Nothing on the dialogue's road allocates: the count does not grow with the answers.
+TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
+  long plain = CountAllocations(kGoodInput);
+  EXPECT_GE(plain, 0);
+  EXPECT_EQ(CountAllocations(many + kGoodInput), plain);
+  EXPECT_EQ(CountAllocations(many), plain);
+  EXPECT_EQ(CountAllocations(many + "1\r\n\x03"), plain);
+}
+#endif
+
+}  // namespace
+}  // namespace kestrel::testing

@@ -1,0 +1,103 @@
+// The print position, the fit rule and the stream rules of redirected output.
+#include "console_out/console_output.h"
+
+#include <gtest/gtest.h>
+
+#include "support/stream_runtime.h"
+
+namespace kestrel {
+namespace {
+
+using testing::StreamRuntime;
+
+struct StreamCharCase {
+  uint8_t column_before;
+  uint8_t c;
+  const char* bytes;
+  uint8_t column_after;
+};
+
+TEST(StreamRules, EachCharacterWritesItsBytesAndMovesTheColumn) {
+  const StreamCharCase cases[] = {
+      {5, '\n', "\r\n", 1},      {5, '\r', "\r\n", 1},  {5, 0x0B, "\x0B", 1},
+      {5, 0x0C, "\x0C", 1},      {1, '\t', "\t", 9},    {8, '\t', "\t", 9},
+      {9, '\t', "\t", 17},       {5, 'A', "A", 6},      {5, 0x08, "\x08", 6},
+      {255, 'x', "x", 0},        {250, '\t', "\t", 1},  {5, 0xFF, "\xFF", 6},
+  };
+  for (const StreamCharCase& c : cases) {
+    StreamRuntime s;
+    s.rt.print.stream_column = c.column_before;
+    WriteChar(s.rt, c.c);
+    EXPECT_EQ(s.output.bytes, c.bytes) << int(c.c) << " at " << int(c.column_before);
+    EXPECT_EQ(s.rt.print.stream_column, c.column_after) << int(c.c) << " at " << int(c.column_before);
+  }
+}
+
+struct FitCase {
+  const char* name;
+  int column;  // PrintColumn before the item
+  size_t length;
+  bool line_end_first;
+};
+
+TEST(FitItem, StartsANewLineOnlyWhenTheItemDoesNotFitAndTheLineIsNotEmpty) {
+  const FitCase cases[] = {
+      {"exact fit", 70, 10, false},
+      {"one over", 71, 10, true},
+      {"number at 78 needs three", 78, 3, true},
+      {"label at 70", 70, 16, true},
+      {"long item at column 0 starts where it is", 0, 200, false},
+      {"256 characters never fit", 0, 256, false},
+      {"256 characters on a used line", 1, 256, true},
+      {"beyond the width on the stream", 90, 1, true},
+      {"empty item inside the line", 40, 0, false},
+  };
+  for (const FitCase& c : cases) {
+    StreamRuntime s;
+    s.rt.print.stream_column = static_cast<uint8_t>(c.column + 1);
+    FitItem(s.rt, c.length);
+    EXPECT_EQ(s.output.bytes, c.line_end_first ? "\r\n" : "") << c.name;
+  }
+}
+
+TEST(PrintString, TitleIsItsCharactersAndALineEnd) {
+  StreamRuntime s;
+  PrintString(s.rt, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM", PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n");
+  EXPECT_EQ(GetPrintColumn(s.rt), 0);
+}
+
+TEST(PrintString, FortyColumnsNeverSplitsTheStream) {
+  StreamRuntime s;
+  s.rt.print.line_width = 40;
+  PrintString(s.rt, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM", PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n");
+}
+
+TEST(PrintSingle, NumberItemHasItsBlankAndFitsAsAWhole) {
+  StreamRuntime s;
+  PrintString(s.rt, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
+  PrintSingle(s.rt, 5.0f, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, "EN BUYUK DEGER = 5 \r\n");
+
+  StreamRuntime negative;
+  PrintString(negative.rt, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
+  PrintSingle(negative.rt, -5.0f, PrintSeparator::EndLine);
+  EXPECT_EQ(negative.output.bytes, "EN BUYUK DEGER =-5 \r\n");
+
+  StreamRuntime late;
+  late.rt.print.stream_column = 79;
+  PrintSingle(late.rt, 5.0f, PrintSeparator::StayOnLine);
+  EXPECT_EQ(late.output.bytes, "\r\n 5 ");
+}
+
+TEST(WriteText, IsNeverMovedToANewLine) {
+  StreamRuntime s;
+  s.rt.print.stream_column = 80;
+  WriteText(s.rt, " BIRINCI SAYIYI GIRIN");
+  EXPECT_EQ(s.output.bytes, " BIRINCI SAYIYI GIRIN");
+  EXPECT_EQ(GetPrintColumn(s.rt), 100);
+}
+
+}  // namespace
+}  // namespace kestrel
