@@ -89,21 +89,21 @@ class Script final : public KeySource, public ByteSource {
 
   int ReadByte(int timeout_ms) override {
     CheckEditor(rt_);
-    if (gap_ms_ > 0) {
-      if (timeout_ms >= 0 && gap_ms_ > timeout_ms) {
-        gap_ms_ -= timeout_ms;
-        return -1;
+    for (;;) {
+      if (gap_ms_ > 0) {
+        if (timeout_ms >= 0 && gap_ms_ > timeout_ms) {
+          gap_ms_ -= timeout_ms;
+          return -1;
+        }
+        gap_ms_ = 0;
       }
-      gap_ms_ = 0;
+      if (next_ >= size_) throw RunOver{};  // no Hit-any-key wait in a fuzzer
+      uint8_t byte = data_[next_++];
+      if (byte != 0xFF || next_ >= size_) return byte;
+      uint8_t pause = data_[next_++];
+      if (pause == 0xFF) return byte;
+      gap_ms_ = pause * 10;
     }
-    while (next_ + 1 < size_ && data_[next_] == 0xFF && data_[next_ + 1] != 0xFF) {
-      gap_ms_ = data_[next_ + 1] * 10;
-      next_ += 2;
-      if (gap_ms_ > 0) return ReadByte(timeout_ms);
-    }
-    if (next_ >= size_) throw RunOver{};  // no Hit-any-key wait in a fuzzer
-    if (data_[next_] == 0xFF) ++next_;
-    return data_[next_++];
   }
   void DiscardInput() override { throw RunOver{}; }  // Break: the editor's part is done
 

@@ -52,8 +52,9 @@ struct Runtime {
   ByteSource* standard_input = nullptr;
   ScreenBackend* screen_backend = nullptr;  // null when there is no terminal
   KeySource* keyboard = nullptr;            // the terminal's input; null when there is none
-  // Ends the process once shut-down has put everything back; tests replace it.
-  [[noreturn]] void (*end_process)(int exit_code) = nullptr;
+  // Ends the process once shut-down has put everything back; tests replace it. It must not
+  // return (it may throw back into a test).
+  void (*end_process)(int exit_code) = nullptr;
 };
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 #include "program/startup.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include "console_out/screen_driver.h"
@@ -71,6 +72,7 @@ void ShutDown(Runtime& rt, int exit_code) {
   rt.standard_input->GiveBackUnread();
   rt.run.ready = false;
   rt.end_process(exit_code & 0xFF);
+  std::abort();  // end_process returned, which it must never do
 }
 
 }  // namespace kestrel

@@ -1,50 +1,19 @@
 // Redirected standard input through the line editor: control bytes act as the editing keys.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 
-extern char** environ;
+#include "e2e/process_runner.h"
 
 namespace {
 
-struct RunResult {
-  std::string output;
-  int exit_code = -1;
-};
+using kestrel::testing::RunResult;
 
-// Runs the program with `input` as a file on standard input and standard output into a pipe.
+// Runs the program with `input` as a file on standard input and standard output captured.
 RunResult RunWithInput(const std::string& input) {
-  char path[] = "/tmp/kestrel-e2e-XXXXXX";
-  int in = mkstemp(path);
-  EXPECT_GE(in, 0);
-  EXPECT_EQ(write(in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  lseek(in, 0, SEEK_SET);
-  unlink(path);
-  int out[2];
-  EXPECT_EQ(pipe(out), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
-  pid_t pid = 0;
-  EXPECT_EQ(posix_spawn(&pid, KESTREL_BINARY, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in);
-  close(out[1]);
-  RunResult run;
-  char buffer[4096];
-  for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, got);
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  kestrel::testing::RunSpec spec;
+  spec.input = input;
+  return kestrel::testing::RunKestrel(spec);
 }
 
 const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";

@@ -8,12 +8,16 @@
 #include "console_out/console_output.h"
 #include "program/runtime.h"
 #include "support/recording_screen.h"
+#include "support/stream_runtime.h"
 #include "support/timed_keys.h"
 
 namespace kestrel {
 namespace {
 
+using testing::ProcessEnded;
 using testing::RecordingScreen;
+using testing::StringSink;
+using testing::StringSource;
 using testing::TimedKeySource;
 
 // What the terminal sends for the keys the tests press.
@@ -25,16 +29,6 @@ const std::string kCtrlHome = "\x1b[1;5H", kF5 = "\x1b[15~", kF11 = "\x1b[23~", 
 const std::string kEsc = "\x1b", kBackspace = "\x7f", kCtrlH = "\x08", kTab = "\t", kEnter = "\r";
 const std::string kCtrlT = "\x14", kCtrlC = "\x03", kCtrlG = "\x07", kCtrlJ = "\n";
 }  // namespace key
-
-struct CapturedOutput final : ByteSink {
-  std::string bytes;
-  void Put(uint8_t byte) override { bytes.push_back(static_cast<char>(byte)); }
-};
-
-struct ProcessEnded {
-  int exit_code;
-};
-[[noreturn]] void ThrowProcessEnded(int exit_code) { throw ProcessEnded{exit_code}; }
 
 // A key source that notes, at every wait for a key, how the screen looked to the user.
 class WatchedKeys final : public KeySource {
@@ -62,7 +56,8 @@ constexpr std::string_view kPrompt = " BIRINCI SAYIYI GIRIN? ";  // typing start
 struct EditorRig {
   explicit EditorRig(int columns = 80) : screen(25, columns, 5, 1) {
     rt.standard_output = &output;
-    rt.end_process = ThrowProcessEnded;
+    rt.standard_input = &input;
+    rt.end_process = testing::ThrowProcessEnded;
     rt.run.ready = true;
     testing::StartOnRecordingScreen(rt, screen);
     rt.input_redirected = false;
@@ -101,7 +96,8 @@ struct EditorRig {
   RecordingScreen screen;
   TimedKeySource script;
   WatchedKeys watched{script, screen};
-  CapturedOutput output;
+  StringSink output;
+  StringSource input;  // read only when the test redirects standard input
   Runtime rt;
 };
 
@@ -323,18 +319,10 @@ TEST(LineEditor, RedirectedOutputGetsTheLineOnceAtEnter) {
   EXPECT_EQ(rig.Cursor(), (std::pair{5, 3}));
 }
 
-struct StringInput final : ByteSource {
-  std::string bytes;
-  size_t next = 0;
-  int Get() override { return next < bytes.size() ? static_cast<uint8_t>(bytes[next++]) : -1; }
-};
-
 TEST(LineEditor, RedirectedInputIsEchoedOnTheScreenAsTyped) {
   EditorRig rig;
-  StringInput input;
-  input.bytes = std::string("12\x1d\x1d" "9\0\r", 7);
+  rig.input.bytes = std::string("12\x1d\x1d" "9\0\r", 7);
   rig.rt.input_redirected = true;
-  rig.rt.standard_input = &input;
   EXPECT_EQ(rig.PromptAndRead(), "92");
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + "92");
   EXPECT_EQ(rig.screen.bells, 1);
@@ -343,11 +331,9 @@ TEST(LineEditor, RedirectedInputIsEchoedOnTheScreenAsTyped) {
 
 TEST(LineEditor, BothRedirectedLeavesTheScreenAlone) {
   EditorRig rig;
-  StringInput input;
-  input.bytes = std::string("12\x1d\x1d" "9\0\x14\r", 8);
+  rig.input.bytes = std::string("12\x1d\x1d" "9\0\x14\r", 8);
   rig.rt.input_redirected = true;
   rig.rt.output_redirected = true;
-  rig.rt.standard_input = &input;
   EXPECT_EQ(rig.PromptAndRead(), "92");
   EXPECT_EQ(rig.output.bytes, std::string(kPrompt) + "\a92");
   EXPECT_FALSE(rig.rt.screen.used);
