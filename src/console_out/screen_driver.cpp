@@ -44,13 +44,13 @@ void ClampCursor(Runtime& rt) {
   s.cursor_column = std::clamp(s.cursor_column, 1, LineWidth(rt) + 1);
 }
 
-// The terminal changed its size: the window follows the new row count; LineWidth stays, as
-// the print position of the dialogue depends on it.
-void ApplyResize(Runtime& rt, int rows, int columns) {
+// The terminal changed its size: the window follows the new row count and the cursor the row
+// the terminal moved it to; LineWidth stays, as the dialogue's print position depends on it.
+void ApplyResize(Runtime& rt, const TerminalInfo& now) {
   ScreenDriver& s = rt.screen;
-  s.columns = std::max(1, columns);
-  SetRows(s, std::max(1, rows));
-  if (s.cursor_row > s.rows) s.cursor_row = s.window_bottom;
+  s.columns = std::max(1, now.columns);
+  SetRows(s, std::max(1, now.rows));
+  s.cursor_row = std::min(now.cursor_row, s.window_bottom);
   ClampCursor(rt);
   if (s.used) Backend(rt).SetScrollRegion(s.window_top, s.window_bottom);
 }
@@ -58,9 +58,8 @@ void ApplyResize(Runtime& rt, int rows, int columns) {
 // Every operation starts here: false when there is no terminal to draw on.
 bool Begin(Runtime& rt) {
   if (!rt.screen.present || rt.screen_backend == nullptr) return false;
-  int rows = 0;
-  int columns = 0;
-  if (Backend(rt).TakeResize(rows, columns)) ApplyResize(rt, rows, columns);
+  TerminalInfo now;
+  if (Backend(rt).TakeResize(now)) ApplyResize(rt, now);
   return true;
 }
 

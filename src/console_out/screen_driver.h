@@ -29,8 +29,9 @@ class ScreenBackend {
   virtual ~ScreenBackend() = default;
   // The size and the cursor position now; asked once, by StartScreen.
   virtual TerminalInfo Query() = 0;
-  // True once after the terminal has changed its size; rows and columns then hold the new one.
-  virtual bool TakeResize(int& rows, int& columns) = 0;
+  // True once after the terminal has changed its size; now then holds the new size and where
+  // the terminal's cursor went.
+  virtual bool TakeResize(TerminalInfo& now) = 0;
   // Only rows top..bottom scroll from now on; (1, rows) makes the whole screen scroll again.
   virtual void SetScrollRegion(int top, int bottom) = 0;
   // Cells are 1-based; every cell is written in the default colours.

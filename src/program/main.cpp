@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include "platform/streams.h"
+#include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
 #include "program/startup.h"
@@ -17,9 +18,16 @@ namespace {
 int main() {
   static kestrel::DescriptorSink standard_output(1);
   static kestrel::DescriptorSource standard_input(0);
+  static kestrel::Terminal terminal;
   static kestrel::Runtime rt;
   rt.standard_output = &standard_output;
   rt.standard_input = &standard_input;
+  // The screen is the terminal of standard output, else that of standard input; with neither
+  // there is no screen and nothing is ever written to a terminal.
+  if (terminal.Open()) {
+    rt.screen_backend = &terminal;
+    rt.keyboard = &terminal;
+  }
   rt.end_process = EndProcess;
   kestrel::StartUp(rt, environ);
   kestrel::RunDialogue(rt);

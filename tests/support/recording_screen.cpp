@@ -14,11 +14,10 @@ RecordingScreen::RecordingScreen(int rows, int columns, int cursor_row_at_start,
 
 TerminalInfo RecordingScreen::Query() { return start_; }
 
-bool RecordingScreen::TakeResize(int& rows, int& columns) {
+bool RecordingScreen::TakeResize(TerminalInfo& now) {
   if (!resized_) return false;
   resized_ = false;
-  rows = rows_;
-  columns = columns_;
+  now = {rows_, columns_, cursor_row, cursor_column};
   return true;
 }
 
@@ -98,7 +97,9 @@ void RecordingScreen::Preload(int row, int column, const std::string& text) {
   }
 }
 
-void RecordingScreen::Resize(int rows, int columns) {
+void RecordingScreen::Resize(int rows, int columns, int new_cursor_row, int new_cursor_column) {
+  cursor_row = new_cursor_row;
+  cursor_column = new_cursor_column;
   grid_.resize(rows, std::string(columns, ' '));
   for (std::string& row : grid_) row.resize(columns, ' ');
   rows_ = rows;

@@ -15,7 +15,7 @@ class RecordingScreen final : public ScreenBackend {
   RecordingScreen(int rows, int columns, int cursor_row = 1, int cursor_column = 1);
 
   TerminalInfo Query() override;
-  bool TakeResize(int& rows, int& columns) override;
+  bool TakeResize(TerminalInfo& now) override;
   void SetScrollRegion(int top, int bottom) override;
   void PutCells(int row, int column, const uint8_t* chars, size_t count) override;
   void ScrollUp(int top, int bottom) override;
@@ -33,8 +33,9 @@ class RecordingScreen final : public ScreenBackend {
   std::vector<std::string> Screen() const;
   // Puts text on the screen as if it had been there before the program started.
   void Preload(int row, int column, const std::string& text);
-  // The terminal changes its size; the driver learns it at its next operation.
-  void Resize(int rows, int columns);
+  // The terminal changes its size and moves its cursor to (cursor_row, cursor_column); the
+  // driver learns it at its next operation.
+  void Resize(int rows, int columns, int cursor_row, int cursor_column);
 
   int rows() const { return rows_; }
   int columns() const { return columns_; }

@@ -343,7 +343,7 @@ TEST(SmallScreens, NeverWriteOutsideTheScreen) {
 TEST(Resize, TheWindowFollowsTheNewRowCount) {
   Rig rig(25, 80, 20, 1);
   rig.Write("before");
-  rig.screen.Resize(10, 80);
+  rig.screen.Resize(10, 80, 10, 7);
   rig.Write("\rafter");
   EXPECT_EQ(rig.rt.screen.window_bottom, 9);
   EXPECT_EQ(rig.rt.screen.bottom_row, 10);
@@ -354,7 +354,7 @@ TEST(Resize, TheWindowFollowsTheNewRowCount) {
 
 TEST(Resize, ToANarrowerTerminalDropsWhatFallsBeyondIt) {
   Rig rig(25, 80, 1, 1);
-  rig.screen.Resize(25, 30);
+  rig.screen.Resize(25, 30, 1, 1);
   rig.Write(Repeat('z', 80));
   EXPECT_EQ(rig.screen.TrimmedRow(1), Repeat('z', 30));
 }

@@ -1,0 +1,346 @@
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/glyphs.h"
+#include "platform/terminal_signals.h"
+
+namespace kestrel {
+namespace {
+
+// A terminal that has not answered the cursor question by then is taken not to answer.
+constexpr int kCursorReportWaitMs = 500;
+// Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
+constexpr int kUnderlineStyle = 3;
+constexpr int kBlockStyle = 1;
+constexpr char kEsc = '\x1b';
+
+long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
+}
+
+int StyleFor(CursorShape shape) { return shape == CursorShape::Insert ? kBlockStyle : kUnderlineStyle; }
+
+// Parses "ESC [ row ; column R" at p; returns its length, or 0 when there is none there.
+size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column) {
+  size_t i = 0;
+  if (available < 6 || p[i++] != kEsc || p[i++] != '[') return 0;
+  int numbers[2] = {0, 0};
+  for (int k = 0; k < 2; ++k) {
+    size_t first = i;
+    while (i < available && p[i] >= '0' && p[i] <= '9' && i - first < 5) numbers[k] = numbers[k] * 10 + (p[i++] - '0');
+    if (i == first || i >= available || p[i++] != (k == 0 ? ';' : 'R')) return 0;
+  }
+  row = numbers[0];
+  column = numbers[1];
+  return i;
+}
+
+}  // namespace
+
+Terminal::~Terminal() { Release(); }
+
+bool Terminal::Open() { return Open(isatty(1) ? 1 : 0); }
+
+bool Terminal::Open(int fd) {
+  if (isatty(fd) != 1) return false;
+  fd_ = fd;
+  utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  return true;
+}
+
+// No echo, no line editing, no signals from keys, no flow control, a carriage return stays a
+// carriage return. TCSANOW keeps whatever has been typed ahead.
+void Terminal::EnterRawMode() {
+  if (raw_ || tcgetattr(fd_, &saved_) != 0) return;
+  termios raw = saved_;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
+  raw_ = true;
+  ArmTerminalRestore(fd_, saved_);
+}
+
+void Terminal::ReadSize() {
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows_ = size.ws_row;
+    columns_ = size.ws_col;
+  }
+}
+
+// Asks where the cursor is and waits a bounded time for the answer; keys typed before or
+// meanwhile stay queued. Without an answer the cursor is taken to be at the start of the last
+// row, as after a command typed at the foot of the screen: the first output then scrolls
+// rather than writing over what is shown.
+bool Terminal::AskCursor(int& row, int& column) {
+  Flush();
+  WriteOut("\x1b[6n", 4);
+  long deadline = NowMs() + kCursorReportWaitMs;
+  for (;;) {
+    if (TakeCursorReport(row, column)) return true;
+    long left = deadline - NowMs();
+    if (left <= 0 || !FillInput(static_cast<int>(left))) return false;
+  }
+}
+
+TerminalInfo Terminal::Query() {
+  EnterRawMode();
+  ReadSize();
+  TerminalInfo info{rows_, columns_, rows_, 1};
+  AskCursor(info.cursor_row, info.cursor_column);
+  position_known_ = true;
+  row_ = info.cursor_row;
+  column_ = info.cursor_column;
+  return info;
+}
+
+bool Terminal::TakeResize(TerminalInfo& now) {
+  if (!TakeResizeSignal()) return false;
+  ReadSize();
+  position_known_ = false;
+  now = {rows_, columns_, std::min(row_, rows_), 1};
+  AskCursor(now.cursor_row, now.cursor_column);
+  return true;
+}
+
+// Waits up to timeout_ms for input and queues what came; false on timeout or a gone terminal.
+bool Terminal::FillInput(int timeout_ms) {
+  if (in_start_ > 0) {
+    std::memmove(in_, in_ + in_start_, in_end_ - in_start_);
+    in_end_ -= in_start_;
+    in_start_ = 0;
+  }
+  if (in_end_ == kInputSize) return false;
+  pollfd ready{fd_, POLLIN, 0};
+  int polled = poll(&ready, 1, timeout_ms);
+  if (polled < 0) return errno == EINTR;
+  if (polled == 0 || (ready.revents & POLLIN) == 0) return false;
+  ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
+  if (got > 0) in_end_ += static_cast<size_t>(got);
+  return got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN));
+}
+
+bool Terminal::TakeCursorReport(int& row, int& column) {
+  for (size_t i = in_start_; i < in_end_; ++i) {
+    size_t length = CursorReportAt(in_ + i, in_end_ - i, row, column);
+    if (length == 0) continue;
+    std::memmove(in_ + i, in_ + i + length, in_end_ - i - length);
+    in_end_ -= length;
+    return true;
+  }
+  return false;
+}
+
+int Terminal::PopInput() { return in_[in_start_++]; }
+
+int Terminal::ReadByte(int timeout_ms) {
+  if (in_start_ < in_end_) return PopInput();
+  if (timeout_ms != 0) Flush();
+  long deadline = NowMs() + timeout_ms;
+  for (;;) {
+    long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
+    pollfd ready{fd_, POLLIN, 0};
+    int polled = poll(&ready, 1, static_cast<int>(left));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) return -1;
+    if (polled < 0 || (ready.revents & POLLIN) == 0) return -2;
+    in_start_ = 0;
+    ssize_t got = read(fd_, in_, kInputSize);
+    if (got > 0) {
+      in_end_ = static_cast<size_t>(got);
+      return PopInput();
+    }
+    in_end_ = 0;
+    if (got == 0 || (errno != EINTR && errno != EAGAIN)) return -2;
+  }
+}
+
+void Terminal::DiscardInput() {
+  in_start_ = in_end_ = 0;
+  tcflush(fd_, TCIFLUSH);
+}
+
+void Terminal::Append(const char* bytes, size_t count) {
+  if (out_length_ + count > kOutputSize) Flush();
+  std::memcpy(out_ + out_length_, bytes, count);
+  out_length_ += count;
+}
+
+void Terminal::AppendNumber(int value) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  std::reverse(digits, digits + count);
+  Append(digits, static_cast<size_t>(count));
+}
+
+// CSI a ; b final, with b left out when it is 0.
+void Terminal::AppendCsi(int a, int b, char final_byte) {
+  Append("\x1b[", 2);
+  AppendNumber(a);
+  if (b > 0) {
+    Append(";", 1);
+    AppendNumber(b);
+  }
+  Append(&final_byte, 1);
+}
+
+void Terminal::AppendGlyph(uint8_t c) {
+  char glyph[3];
+  Append(glyph, EncodeGlyph(c, utf8_, glyph));
+}
+
+// Positions explicitly whenever the terminal's idea of the cursor could differ from ours.
+void Terminal::MoveTo(int row, int column) {
+  if (position_known_ && row == row_ && column == column_) return;
+  if (position_known_ && row == row_) {
+    AppendCsi(column, 0, 'G');
+  } else {
+    AppendCsi(row, column, 'H');
+  }
+  position_known_ = true;
+  row_ = row;
+  column_ = column;
+}
+
+void Terminal::ShowAtWantedPlace() {
+  if (wanted_row_ > 0) MoveTo(wanted_row_, wanted_column_);
+}
+
+void Terminal::SetScrollRegion(int top, int bottom) {
+  if (!colours_reset_) {
+    Append("\x1b[m", 3);  // every cell of ours in the default colours
+    colours_reset_ = true;
+  }
+  bottom = std::min(bottom, rows_);
+  bool whole = top <= 1 && bottom >= rows_;
+  if (whole || top >= bottom) {
+    Append("\x1b[r", 3);
+  } else {
+    AppendCsi(top, bottom, 'r');
+  }
+  NoteScrollRegionSet(!whole && top < bottom);
+  position_known_ = false;  // setting the region homes the cursor
+}
+
+void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count) {
+  if (!Inside(row, column)) return;
+  count = std::min(count, static_cast<size_t>(columns_ - column + 1));
+  MoveTo(row, column);
+  bool plain = true;
+  for (size_t i = 0; i < count; ++i) {
+    AppendGlyph(chars[i]);
+    plain = plain && chars[i] >= 0x20 && chars[i] < 0x7F;
+  }
+  column_ += static_cast<int>(count);
+  // A glyph's width is the terminal's business, and the last column leaves it a pending wrap.
+  if ((!plain && utf8_) || column_ > columns_) position_known_ = false;
+  if (row == rows_ && rows_ > 1) NoteBottomRowDrawn(row);
+}
+
+void Terminal::ScrollUp(int top, int bottom) {
+  bottom = std::min(bottom, rows_);
+  if (top >= bottom) {
+    BlankRect(top, 1, top, columns_);
+    return;
+  }
+  MoveTo(bottom, 1);
+  Append("\x1b" "D", 2);  // index: at the region's foot the region scrolls up
+}
+
+// Erase-characters leaves the cursor where it is; the end of a row is erased as such.
+void Terminal::BlankRect(int top, int left, int bottom, int right) {
+  bottom = std::min(bottom, rows_);
+  right = std::min(right, columns_);
+  if (left < 1 || left > right) return;
+  for (int row = std::max(top, 1); row <= bottom; ++row) {
+    MoveTo(row, left);
+    if (right == columns_) {
+      Append("\x1b[K", 3);
+    } else {
+      AppendCsi(right - left + 1, 0, 'X');
+    }
+    if (row == rows_ && left == 1) NoteBottomRowDrawn(0);
+  }
+}
+
+void Terminal::PlaceCursor(int row, int column) {
+  wanted_row_ = std::clamp(row, 1, rows_);
+  wanted_column_ = std::clamp(column, 1, columns_);
+}
+
+void Terminal::SetCursorShape(CursorShape shape) {
+  if (shape == CursorShape::Hidden) {
+    if (visible_) Append("\x1b[?25l", 6);
+    visible_ = false;
+    NoteCursorHidden(true);
+    return;
+  }
+  int style = shape == CursorShape::Saved ? 0 : StyleFor(shape);
+  if (style != style_) {
+    AppendCsi(style, 0, ' ');
+    Append("q", 1);
+    style_ = style;
+    NoteCursorStyleChanged(style != 0);
+  }
+  ShowAtWantedPlace();
+  if (!visible_) Append("\x1b[?25h", 6);
+  visible_ = true;
+  NoteCursorHidden(false);
+}
+
+void Terminal::Bell() { Append("\a", 1); }
+
+void Terminal::Flush() {
+  if (visible_) ShowAtWantedPlace();
+  if (out_length_ == 0) return;
+  WriteOut(out_, out_length_);
+  out_length_ = 0;
+}
+
+// One write call when the terminal takes it all; a terminal that is gone loses the rest.
+void Terminal::WriteOut(const char* bytes, size_t count) {
+  while (count > 0 && fd_ >= 0) {
+    ssize_t written = write(fd_, bytes, count);
+    ++stats_.writes;
+    if (written > 0) {
+      stats_.bytes += written;
+      bytes += written;
+      count -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd ready{fd_, POLLOUT, 0};
+      if (poll(&ready, 1, 1000) > 0) continue;
+    }
+    return;
+  }
+}
+
+void Terminal::Release() {
+  if (released_ || fd_ < 0) return;
+  released_ = true;
+  Flush();
+  if (raw_) tcsetattr(fd_, TCSANOW, &saved_);
+  DisarmTerminalRestore();
+}
+
+}  // namespace kestrel

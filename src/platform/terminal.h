@@ -1,0 +1,99 @@
+// The terminal: our own small layer over termios and ECMA-48 (xterm) control sequences.
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console_out/screen_driver.h"
+#include "platform/key_source.h"
+
+namespace kestrel {
+
+// How much the terminal was asked to take: write calls and bytes.
+struct TerminalStats {
+  long writes = 0;
+  long bytes = 0;
+};
+
+// One terminal, both the screen backend and the key source. Output is gathered in a fixed
+// buffer and written with one call per flush; input bytes that arrive while the cursor
+// position is asked for are kept, in order, for the key reader.
+class Terminal final : public ScreenBackend, public KeySource {
+ public:
+  Terminal() = default;
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Takes standard output when it is a terminal, else standard input; false when neither is.
+  bool Open();
+  // Takes fd, which must be a terminal.
+  bool Open(int fd);
+
+  // Raw mode, signal handlers, the size and the cursor position (asked with a bounded wait).
+  TerminalInfo Query() override;
+  bool TakeResize(TerminalInfo& now) override;
+  void SetScrollRegion(int top, int bottom) override;
+  void PutCells(int row, int column, const uint8_t* chars, size_t count) override;
+  void ScrollUp(int top, int bottom) override;
+  void BlankRect(int top, int left, int bottom, int right) override;
+  void PlaceCursor(int row, int column) override;
+  void SetCursorShape(CursorShape shape) override;
+  void Bell() override;
+  void Flush() override;
+  void Release() override;
+
+  int ReadByte(int timeout_ms) override;
+  void DiscardInput() override;
+
+  const TerminalStats& stats() const { return stats_; }
+  bool utf8() const { return utf8_; }
+
+ private:
+  static constexpr size_t kOutputSize = 8192;
+  static constexpr size_t kInputSize = 4096;
+
+  void Append(const char* bytes, size_t count);
+  void AppendNumber(int value);
+  void AppendCsi(int a, int b, char final_byte);
+  void AppendGlyph(uint8_t c);
+  void MoveTo(int row, int column);
+  void ShowAtWantedPlace();
+  void WriteOut(const char* bytes, size_t count);
+  void EnterRawMode();
+  void ReadSize();
+  bool AskCursor(int& row, int& column);
+  bool FillInput(int timeout_ms);
+  bool TakeCursorReport(int& row, int& column);
+  int PopInput();
+  bool Inside(int row, int column) const { return row >= 1 && row <= rows_ && column >= 1 && column <= columns_; }
+
+  int fd_ = -1;
+  bool raw_ = false;
+  bool released_ = false;
+  bool utf8_ = false;
+  termios saved_{};
+  int rows_ = 25;
+  int columns_ = 80;
+
+  // Where the terminal's cursor is as far as we know, and where it is wanted.
+  bool position_known_ = false;
+  int row_ = 1;
+  int column_ = 1;
+  int wanted_row_ = 0;  // 0: nobody has placed it yet
+  int wanted_column_ = 0;
+  bool visible_ = true;       // the cursor as the terminal shows it
+  int style_ = 0;             // the cursor style set; 0 is the terminal's own
+  bool colours_reset_ = false;
+
+  char out_[kOutputSize];
+  size_t out_length_ = 0;
+  uint8_t in_[kInputSize];
+  size_t in_start_ = 0;
+  size_t in_end_ = 0;
+  TerminalStats stats_;
+};
+
+}  // namespace kestrel
