@@ -8,6 +8,7 @@
 
 #include "console_out/screen_driver.h"
 #include "platform/key_source.h"
+#include "platform/streams.h"
 
 namespace kestrel {
 
@@ -97,6 +98,21 @@ class Terminal final : public ScreenBackend, public KeySource {
   size_t in_start_ = 0;
   size_t in_end_ = 0;
   TerminalStats stats_;
+};
+
+// Standard input read while the terminal shows the screen: what has been gathered for the
+// screen is written out before each read, which may wait.
+class FlushingSource final : public ByteSource {
+ public:
+  FlushingSource(ByteSource& input, ScreenBackend& screen) : input_(input), screen_(screen) {}
+  int Get() override {
+    screen_.Flush();
+    return input_.Get();
+  }
+
+ private:
+  ByteSource& input_;
+  ScreenBackend& screen_;
 };
 
 }  // namespace kestrel

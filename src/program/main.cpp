@@ -25,6 +25,8 @@ int main() {
   // The screen is the terminal of standard output, else that of standard input; with neither
   // there is no screen and nothing is ever written to a terminal.
   if (terminal.Open()) {
+    static kestrel::FlushingSource flushing_input(standard_input, terminal);
+    rt.standard_input = &flushing_input;
     rt.screen_backend = &terminal;
     rt.keyboard = &terminal;
   }

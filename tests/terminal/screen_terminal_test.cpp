@@ -1,0 +1,253 @@
+// The program on a real terminal: what the screen shows, where the cursor ends, and the
+// terminal left as it was found.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "terminal/tmux_harness.h"
+
+namespace kestrel {
+namespace {
+
+using tmux::Screen;
+using tmux::Session;
+
+const std::string kProgram = KESTREL_BINARY;
+const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
+const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
+const std::string kSecond = " IKICI SAYIYI GIRIN? ";
+const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kClear = "printf '\\033[H\\033[2J'";
+
+// Moves the cursor to (row, column), 1-based, on a cleared screen, after writing text there.
+std::string Prelude(int row, int column = 1, const std::string& text = "") {
+  return kClear + "; printf '\\033[" + std::to_string(row) + ";" + std::to_string(column) + "H" + text + "'";
+}
+
+// Answers the three questions once each prompt is there.
+void AnswerThreeSevenFive(Session& session) {
+  const std::pair<std::string, std::string> answers[] = {{kFirst, "3"}, {kSecond, "7"}, {kThird, "5"}};
+  for (const auto& [prompt, answer] : answers) {
+    Screen screen = session.WaitForText(tmux::Session::TrimRight(prompt));
+    ASSERT_TRUE(Session::Contains(screen, tmux::Session::TrimRight(prompt))) << screen.Dump();
+    session.Type(answer);
+    session.Press("Enter");
+  }
+}
+
+std::vector<std::string> Rows(int first_row, const std::vector<std::string>& lines) {
+  std::vector<std::string> rows(first_row);
+  rows.insert(rows.end(), lines.begin(), lines.end());
+  return rows;
+}
+
+// What a run that starts on a cleared screen shows at `columns` columns.
+std::vector<std::string> WholeRun(int columns) {
+  std::vector<std::string> lines;
+  if (columns >= 80) {
+    lines.push_back(kTitle);
+  } else {
+    lines.push_back(kTitle.substr(0, 40));
+    lines.push_back(kTitle.substr(40));
+  }
+  for (const std::string& line : {kFirst + "3", kSecond + "7", kThird + "5", std::string("EN BUYUK DEGER = 7")}) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// The key wait drops keys typed during its short pause, so a key is pressed again until the
+// program has taken one and ended.
+std::optional<int> PressUntilExit(Session& session, const std::string& key) {
+  auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+  while (std::chrono::steady_clock::now() < end) {
+    session.Press(key);
+    if (auto code = session.WaitForExit(std::chrono::milliseconds(250))) return code;
+  }
+  return std::nullopt;
+}
+
+struct Size {
+  int columns;
+  int rows;
+};
+
+class WholeRunAt : public ::testing::TestWithParam<Size> {};
+
+// The screen, the cursor and the terminal's state after a normal run.
+TEST_P(WholeRunAt, ShowsTheDialogueAndPutsTheTerminalBack) {
+  Size size = GetParam();
+  Session session(size.columns, size.rows);
+  session.Start(kProgram, kClear);
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected = WholeRun(size.columns);
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, static_cast<int>(expected.size())));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, static_cast<int>(expected.size()))))
+      << screen.Dump();
+  EXPECT_TRUE(screen.cursor_visible);
+  EXPECT_EQ(screen.scroll_top, 0);
+  EXPECT_EQ(screen.scroll_bottom, size.rows - 1);
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeRunAt, ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 43}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
+                         });
+
+TEST(StartOnRowFive, WritesFromThereDownWithoutScrolling) {
+  Session session(80, 25);
+  session.Start(kProgram, Prelude(1, 1, "above") + "; printf '\\033[5;1H'");
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected = Rows(4, WholeRun(80));
+  expected[0] = "above";
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 9));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 9))) << screen.Dump();
+}
+
+// A start on the bottom row: the window scrolls, the text on the bottom row stays, and the
+// title starts in the column where the cursor was.
+TEST(StartOnTheBottomRow, ScrollsTheWindowAndKeepsTheBottomRow) {
+  Session session(80, 25);
+  session.Start(kProgram, Prelude(1, 1, "top line") + "; printf '\\033[25;1HMARKER'");
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected(25);
+  expected[18] = "      " + kTitle;
+  expected[19] = kFirst + "3";
+  expected[20] = kSecond + "7";
+  expected[21] = kThird + "5";
+  expected[22] = "EN BUYUK DEGER = 7";
+  expected[24] = "MARKER";
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 23));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 23))) << screen.Dump();
+  EXPECT_EQ(screen.scroll_bottom, 24);
+}
+
+TEST(StandardInputFromAFile, EchoesTheLinesAsIfTyped) {
+  Session session(80, 25);
+  session.Start(kProgram + " < answers", "printf '3\\r\\n7\\r\\n5\\r\\n' > answers; " + kClear);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected = WholeRun(80);
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+// Output to a file, keys from the terminal: the file gets the prompts, the lines once each at
+// Enter and the messages, as a byte stream.
+TEST(StandardOutputToAFile, ReceivesTheDialogueAsBytes) {
+  Session session(80, 25);
+  session.Start(kProgram + " > dialogue", kClear);
+  session.WaitFor([&](const Screen&) { return !tmux::ReadFile(session.PathOf("dialogue")).empty(); });
+  const char* lines[] = {"x", "3", "7", "5"};
+  std::string file;
+  for (const char* line : lines) {
+    size_t before = tmux::ReadFile(session.PathOf("dialogue")).size();
+    session.Type(line);
+    session.Press("Enter");
+    session.WaitFor([&](const Screen&) { return tmux::ReadFile(session.PathOf("dialogue")).size() > before; });
+  }
+  ASSERT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(tmux::ReadFile(session.PathOf("dialogue")),
+            kTitle + "\r\n" + kFirst + "x\r\n\r\nRedo from start\r\n" + kFirst + "3\r\n" + kSecond + "7\r\n" +
+                kThird + "5\r\nEN BUYUK DEGER = 7 \r\n");
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+// Needs the line editor, which echoes every key on the screen while it is typed.
+TEST(StandardOutputToAFile, DISABLED_TheScreenShowsTheTypingAndALineEnd) {
+  Session session(80, 25);
+  session.Start(kProgram + " > dialogue", kClear);
+  session.WaitFor([&](const Screen&) { return !tmux::ReadFile(session.PathOf("dialogue")).empty(); });
+  for (const char* line : {"3", "7", "5"}) {
+    session.Type(line);
+    Screen typed = session.WaitForText(line);
+    EXPECT_TRUE(Session::Contains(typed, line)) << typed.Dump();
+    session.Press("Enter");
+  }
+  ASSERT_EQ(session.WaitForExit(), 0);
+  Screen screen = session.WaitForScreen({"3", "7", "5"}, std::make_pair(0, 3));
+  EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
+}
+
+// Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0.
+TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
+  Session session(80, 25);
+  session.Start(kProgram, kClear);
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  session.Press("C-c");
+  Screen waiting = session.WaitForText("Hit any key to return to system");
+  std::vector<std::string> expected = {kTitle, kFirst + "*Break*", "Hit any key to return to system"};
+  EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
+  EXPECT_FALSE(session.WaitForExit(std::chrono::milliseconds(600)).has_value()) << "ended without a key";
+  ASSERT_EQ(PressUntilExit(session, "q"), 0);
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 3));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 3))) << screen.Dump();
+  EXPECT_TRUE(screen.cursor_visible);
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+// With both handles on the terminal no input can make a run-time error: conversion errors are
+// answered with "Redo from start" and a terminal never ends its input. The report is reached
+// here through an arithmetic fault signal, which the program turns into "Overflow".
+TEST(RunTimeErrorOnTheTerminal, ReportsWaitsForAKeyAndEndsWith255) {
+  Session session(80, 25);
+  session.Start(kProgram, kClear);
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  int pid = session.CommandPid("kestrel");
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGFPE);
+  Screen waiting = session.WaitForText("Hit any key to return to system");
+  std::vector<std::string> expected = {kTitle, tmux::Session::TrimRight(kFirst),
+                                       "Overflow in module KESTREL  at address 0F5C:004B", "",
+                                       "Hit any key to return to system"};
+  EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
+  ASSERT_EQ(PressUntilExit(session, "Enter"), 255);
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
+// Ended by a signal while it waits for a key: the terminal is put back all the same.
+TEST(EndedBySignal, PutsTheTerminalBack) {
+  const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGSEGV, 139}};
+  for (auto [signal_number, exit_code] : cases) {
+    Session session(80, 25);
+    session.Start(kProgram, kClear);
+    session.WaitForText(tmux::Session::TrimRight(kFirst));
+    int pid = session.CommandPid("kestrel");
+    ASSERT_GT(pid, 0);
+    kill(pid, signal_number);
+    EXPECT_EQ(session.WaitForExit(), exit_code) << signal_number;
+    Screen screen = session.WaitFor([](const Screen& s) { return s.cursor_visible; });
+    EXPECT_TRUE(screen.cursor_visible) << signal_number;
+    EXPECT_EQ(screen.scroll_bottom, 24) << signal_number;
+    EXPECT_EQ(session.SttyAfter(), session.SttyBefore()) << signal_number;
+  }
+}
+
+// A resize while the program waits: the window follows the new size and output goes on.
+TEST(Resize, TheScrollingRegionFollowsTheNewSize) {
+  Session session(80, 25);
+  session.Start(kProgram, Prelude(25));
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  session.Tmux("resize-window -t main -x 80 -y 15");
+  session.WaitFor([](const Screen& s) { return s.rows.size() == 15; });
+  session.Type("3");
+  session.Press("Enter");
+  Screen screen = session.WaitForText(tmux::Session::TrimRight(kSecond));
+  EXPECT_EQ(screen.scroll_top, 0) << screen.Dump();
+  EXPECT_EQ(screen.scroll_bottom, 13) << screen.Dump();
+  EXPECT_EQ(screen.Row(13), kSecond.substr(0, kSecond.size() - 1)) << screen.Dump();
+}
+
+}  // namespace
+}  // namespace kestrel
