@@ -36,7 +36,7 @@ class CheckedScreen final : public ScreenBackend {
   int columns = 80;
   int start_row = 1;
   TerminalInfo Query() override { return {kRows, columns, start_row, 1}; }
-  bool TakeResize(int&, int&) override { return false; }
+  bool TakeResize(TerminalInfo&) override { return false; }
   void SetScrollRegion(int top, int bottom) override { CheckRows(top, bottom); }
   void PutCells(int row, int column, const uint8_t*, size_t count) override {
     CheckCell(row, column);
