@@ -247,6 +247,16 @@ TEST(TerminalEditing, InputFromAFileIsEchoedAsTyped) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
+TEST(TerminalEditing, AFileEndingBeforeACarriageReturnIsError62) {
+  Session session(80, 25);
+  std::ofstream(session.PathOf("in.txt"), std::ios::binary) << "12\n";
+  session.Start(kProgram + " < in.txt", kClear);
+  std::vector<std::string> expected = {kTitle, kFirst + "12", "Unprintable error in module KESTREL  at address 0F5C:004B"};
+  Screen screen = session.WaitForScreen(expected);
+  EXPECT_TRUE(Session::Matches(screen, expected)) << screen.Dump();
+  EXPECT_EQ(session.WaitForExit(), 255);
+}
+
 TEST(TerminalEditing, OutputToAFileGetsTheLineOnceAtEnter) {
   EditorSession run(" > out.txt");
   // Nothing but the typing shows on the screen; the program is reading once it has set the
