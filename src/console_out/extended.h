@@ -2,6 +2,7 @@
 // that every machine produces the same bits (the host's long double differs between machines).
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstdint>
 
@@ -44,5 +45,86 @@ bool ReachesDoubleOverflowLimit(Extended x);
 // Magnitudes at the overflow limit or above give an infinity.
 uint64_t RoundToDoubleBits(Extended x);
 double RoundToDouble(Extended x);
+
+// The operations on the conversions' inner paths are defined here so that they inline; the rare
+// cases (infinities, NaNs, denormal Doubles) stay out of line in extended.cpp.
+namespace extended_detail {
+
+using uint128 = unsigned __int128;
+inline constexpr uint64_t kIntegerBit = uint64_t{1} << 63;
+
+Extended FromDoubleOutOfRange(uint64_t bits);
+Extended MultiplySpecial(Extended x, Extended y);
+Extended ProductOutOfRange(bool negative, int exponent);
+
+// value / 2^shift rounded to nearest, ties to even; shift from 1 to 127.
+inline uint128 RoundShiftRight(uint128 value, int shift) {
+  const uint128 kept = value >> shift;
+  const uint128 rest = value - (kept << shift);
+  const uint128 half = uint128{1} << (shift - 1);
+  const bool up = rest > half || (rest == half && (kept & 1) != 0);
+  return kept + (up ? 1 : 0);
+}
+
+// Unsigned order of the magnitudes of two non-NaN values.
+inline std::strong_ordering CompareMagnitude(Extended x, Extended y) {
+  if (x.exponent != y.exponent) return x.exponent <=> y.exponent;
+  return x.significand <=> y.significand;
+}
+
+}  // namespace extended_detail
+
+inline bool IsZero(Extended x) { return x.exponent == 0 && x.significand == 0; }
+
+inline bool IsNaN(Extended x) {
+  return x.exponent == kExtendedSpecialExponent && x.significand != extended_detail::kIntegerBit;
+}
+
+inline Extended Abs(Extended x) {
+  x.negative = false;
+  return x;
+}
+
+inline Extended ExtendedFromDouble(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  const int field = static_cast<int>((bits >> 52) & 0x7FF);
+  if (field == 0 || field == 0x7FF) return extended_detail::FromDoubleOutOfRange(bits);
+  const uint64_t significand = (bits << 11) | extended_detail::kIntegerBit;
+  return {(bits >> 63) != 0, static_cast<uint16_t>(field - 1023 + kExtendedBias), significand};
+}
+
+inline Extended Multiply(Extended x, Extended y) {
+  using extended_detail::uint128;
+  const bool negative = x.negative != y.negative;
+  if (x.exponent == kExtendedSpecialExponent || y.exponent == kExtendedSpecialExponent) {
+    return extended_detail::MultiplySpecial(x, y);
+  }
+  if (IsZero(x) || IsZero(y)) return {negative, 0, 0};
+  // The product of two significands in [2^63, 2^64) lies in [2^126, 2^128): keep its top 64 bits.
+  const uint128 product = uint128{x.significand} * y.significand;
+  const bool high = (product >> 127) != 0;
+  uint128 significand = extended_detail::RoundShiftRight(product, high ? 64 : 63);
+  int exponent = x.exponent + y.exponent - kExtendedBias + (high ? 1 : 0);
+  if (significand >> 64 != 0) {  // rounding carried into a new top bit
+    significand >>= 1;
+    ++exponent;
+  }
+  if (exponent <= 0 || exponent >= kExtendedSpecialExponent) {
+    return extended_detail::ProductOutOfRange(negative, exponent);
+  }
+  return {negative, static_cast<uint16_t>(exponent), static_cast<uint64_t>(significand)};
+}
+
+inline std::partial_ordering operator<=>(Extended x, Extended y) {
+  if (IsNaN(x) || IsNaN(y)) return std::partial_ordering::unordered;
+  if (IsZero(x) && IsZero(y)) return std::partial_ordering::equivalent;
+  if (x.negative != y.negative) {
+    return x.negative ? std::partial_ordering::less : std::partial_ordering::greater;
+  }
+  const std::strong_ordering magnitude = extended_detail::CompareMagnitude(x, y);
+  return x.negative ? 0 <=> magnitude : magnitude <=> 0;
+}
+
+inline bool operator==(Extended x, Extended y) { return (x <=> y) == 0; }
 
 }  // namespace kestrel

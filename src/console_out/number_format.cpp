@@ -22,7 +22,7 @@ const Extended& kOneTenth = kPowerOfTenTable.negative[0][0];
 // 922 * 2^-64 rounds the sixteen digits at their last place instead of cutting them.
 constexpr int kFractionBits = 72;
 constexpr uint128 kFractionBias = uint128{922} << (kFractionBits - 64);
-constexpr uint128 kFractionMask = (uint128{1} << kFractionBits) - 1;
+constexpr uint64_t kTenToSixteen = 10000000000000000;
 
 // The decimal exponent k with |x| < 10^k, or one less, from the binary exponent and the top
 // eight significand bits: a fixed-point log10(2) with a correction that keeps it below k.
@@ -36,7 +36,40 @@ int EstimateDecimalExponent(Extended magnitude) {
 // v * 2^72 for 0 < v < 1; exact because v has at most 64 significant bits.
 uint128 BinaryFraction(Extended v) {
   const int shift = v.exponent - kExtendedBias + kFractionBits - 63;
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult) v >= 0.1: shift >= 5
   return uint128{v.significand} << shift;
+}
+
+// |value| = (F / 2^72) * 10^k up to the scaling's roundings, 0.1 <= F / 2^72 < 1, with the
+// rounding bias already in F.
+struct BiasedFraction {
+  bool negative;
+  uint128 fraction;
+  int exponent;
+};
+
+BiasedFraction ScaleToFraction(double value) {
+  const Extended x = ExtendedFromDouble(value);
+  const Extended magnitude = Abs(x);
+  int k = EstimateDecimalExponent(magnitude);
+  Extended v = ScaleByPowerOfTen(magnitude, -k);
+  if (v >= kDecadeThreshold) {
+    v = Multiply(v, kOneTenth);
+    ++k;
+  }
+  return {x.negative, BinaryFraction(v) + kFractionBias, k};
+}
+
+// The first `count` digits of F. Taking the next digit as the integer part of F * 10 and keeping
+// the fraction, `count` times over, gives the integer part of F * 10^count / 2^72 in one step;
+// for sixteen digits the product stays below 2^126.
+uint64_t LeadingDigits(uint128 fraction, uint64_t ten_to_count) {
+  return static_cast<uint64_t>((fraction * ten_to_count) >> kFractionBits);
+}
+
+// The decimal digits of `value`, exactly `count` of them with leading zeros.
+void WriteDigits(uint64_t value, int count, char* out) {
+  for (int i = count - 1; i >= 0; --i, value /= 10) out[i] = static_cast<char>('0' + value % 10);
 }
 
 void RemoveTrailingZeros(DigitString& digits) {
@@ -46,42 +79,43 @@ void RemoveTrailingZeros(DigitString& digits) {
 }  // namespace
 
 DigitString DecimalDigits(double value) {
-  const Extended x = ExtendedFromDouble(value);
+  const BiasedFraction scaled = ScaleToFraction(value);
   DigitString result{};
-  result.sign = x.negative ? '-' : ' ';
-  const Extended magnitude = Abs(x);
-  int k = EstimateDecimalExponent(magnitude);
-  Extended v = ScaleByPowerOfTen(magnitude, -k);
-  if (v >= kDecadeThreshold) {
-    v = Multiply(v, kOneTenth);
-    ++k;
-  }
-  uint128 fraction = BinaryFraction(v) + kFractionBias;
-  for (int i = 0; i < kMaxDecimalDigits; ++i) {
-    fraction *= 10;
-    result.digits[i] = static_cast<char>('0' + static_cast<int>(fraction >> kFractionBits));
-    fraction &= kFractionMask;
-  }
+  result.sign = scaled.negative ? '-' : ' ';
   result.count = kMaxDecimalDigits;
-  result.exponent = static_cast<int16_t>(k);
+  result.exponent = static_cast<int16_t>(scaled.exponent);
+  WriteDigits(LeadingDigits(scaled.fraction, kTenToSixteen), kMaxDecimalDigits, result.digits);
   RemoveTrailingZeros(result);
   return result;
 }
 
 namespace {
 
-DigitString Literal(char sign, const char* digits) {
-  DigitString result{};
-  result.sign = sign;
-  result.count = static_cast<uint8_t>(std::strlen(digits));
-  result.exponent = 1;
-  std::memcpy(result.digits, digits, result.count);
-  return result;
+// The digits of the number text: up to seven characters packed into one word, the first in the
+// lowest byte, so that the text is put together in registers rather than byte by byte.
+struct DisplayDigits {
+  char sign;
+  int count;
+  int exponent;
+  uint64_t chars;
+};
+
+constexpr uint64_t kAsciiZeros = 0x3030303030303030;
+
+constexpr uint64_t LowBytes(int count) {
+  // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult) count >= 0
+  return count >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * count)) - 1;
+}
+
+constexpr DisplayDigits Literal(char sign, std::string_view digits) {
+  uint64_t chars = 0;
+  for (size_t i = digits.size(); i-- > 0;) chars = chars << 8 | static_cast<uint8_t>(digits[i]);
+  return {sign, static_cast<int>(digits.size()), 1, chars};
 }
 
 // Infinities and NaNs as the digit strings "1#INF", "1#QNAN", "1#SNAN" and "1#IND", told apart
 // on the Single's own bits: widening a signalling NaN in hardware would make it quiet.
-DigitString SpecialDigits(uint32_t bits) {
+DisplayDigits SpecialDigits(uint32_t bits) {
   constexpr uint32_t kFractionField = 0x007FFFFF;
   constexpr uint32_t kQuietBit = 0x00400000;
   constexpr uint32_t kIndefinite = 0xFFC00000;  // the Double 0xFFF8000000000000
@@ -91,85 +125,107 @@ DigitString SpecialDigits(uint32_t bits) {
   return Literal(sign, (bits & kQuietBit) != 0 ? "1#QNAN" : "1#SNAN");
 }
 
-DigitString SingleDigits(float value) {
+// "00" to "99", each pair as a little-endian 16-bit word.
+constexpr struct DigitPairs {
+  uint16_t pair[100];
+  constexpr DigitPairs() : pair() {
+    for (int i = 0; i < 100; ++i) {
+      pair[i] = static_cast<uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+    }
+  }
+} kDigitPairs;
+
+// The seven digits of 10^6 <= n < 10^7, packed; the pairs are independent divisions.
+uint64_t PackSevenDigits(uint32_t n) {
+  const uint32_t rest = n % 1000000;
+  return static_cast<uint64_t>('0' + n / 1000000) |
+         static_cast<uint64_t>(kDigitPairs.pair[rest / 10000]) << 8 |
+         static_cast<uint64_t>(kDigitPairs.pair[rest / 100 % 100]) << 24 |
+         static_cast<uint64_t>(kDigitPairs.pair[rest % 100]) << 40;
+}
+
+// The number of trailing "0" characters among the first seven packed digits (at most six,
+// since the first digit is never "0").
+int TrailingZeroDigits(uint64_t chars) {
+  const uint64_t differs = (chars ^ kAsciiZeros) << 8;  // digit i in byte i + 1; byte 7 dropped
+  return std::countl_zero(differs) / 8;
+}
+
+// Seven digits of the sixteen, rounded half up on the eighth alone (ties away from zero on the
+// decimal digits); a carry out of the first digit leaves a single "1" one decade up. The digits
+// after the eighth play no part, so only eight are formed.
+DisplayDigits RoundToDisplayDigits(double value) {
+  constexpr uint64_t kTenToSeven = 10000000;
+  const BiasedFraction scaled = ScaleToFraction(value);
+  uint64_t seven = (LeadingDigits(scaled.fraction, 10 * kTenToSeven) + 5) / 10;
+  int exponent = scaled.exponent;
+  if (seven == kTenToSeven) {
+    seven /= 10;
+    ++exponent;
+  }
+  const uint64_t chars = PackSevenDigits(static_cast<uint32_t>(seven));
+  const int count = kDisplayDigits - TrailingZeroDigits(chars);
+  return {scaled.negative ? '-' : ' ', count, exponent, chars & LowBytes(count)};
+}
+
+DisplayDigits SingleDigits(float value) {
   const uint32_t bits = std::bit_cast<uint32_t>(value);
   if ((bits & 0x7FFFFFFF) == 0) return Literal(' ', "0");
   if ((bits & 0x7F800000) == 0x7F800000) return SpecialDigits(bits);
-  return DecimalDigits(static_cast<double>(value));
+  return RoundToDisplayDigits(static_cast<double>(value));
 }
 
-void AddOneToLastDigit(DigitString& digits) {
-  for (int i = digits.count - 1; i >= 0; --i) {
-    if (digits.digits[i] != '9') {
-      ++digits.digits[i];
-      return;
-    }
-    digits.digits[i] = '0';
-  }
-  // All nines: the carry out of the first digit leaves a single "1" one decade up.
-  digits.digits[0] = '1';
-  digits.count = 1;
-  ++digits.exponent;
-}
-
-// Seven digits, rounded half up on the eighth alone.
-void RoundToDisplayDigits(DigitString& digits) {
-  if (digits.count <= kDisplayDigits) return;
-  const bool up = digits.digits[kDisplayDigits] >= '5';
-  digits.count = kDisplayDigits;
-  if (up) AddOneToLastDigit(digits);
-  RemoveTrailingZeros(digits);
-}
-
+// The number text being put together in a 128-bit word, the first character in the lowest byte.
 struct TextWriter {
-  NumberText text{};
-  void Put(char c) { text.chars[text.length++] = c; }
-  void Put(const char* chars, int count) {
-    std::memcpy(text.chars + text.length, chars, static_cast<size_t>(count));
-    text.length = static_cast<uint8_t>(text.length + count);
+  uint128 packed = 0;
+  int length = 0;
+  void Put(char c) { PutBytes(static_cast<uint8_t>(c), 1); }
+  void PutBytes(uint64_t bytes, int count) {
+    packed |= uint128{bytes & LowBytes(count)} << (8 * length);
+    length += count;
   }
-  void PutZeros(int count) {
-    std::memset(text.chars + text.length, '0', static_cast<size_t>(count));
-    text.length = static_cast<uint8_t>(text.length + count);
+  void PutZeros(int count) { PutBytes(kAsciiZeros, count); }
+  NumberText Text() const {
+    static_assert(sizeof(NumberText) == sizeof(uint128));
+    const uint128 whole = packed | uint128{static_cast<uint8_t>(length)} << (8 * kMaxNumberText);
+    return std::bit_cast<NumberText>(whole);
   }
 };
 
-void WritePlain(const DigitString& digits, TextWriter& out) {
+void WritePlain(const DisplayDigits& digits, TextWriter& out) {
   const int k = digits.exponent;
   const int n = digits.count;
   if (k <= 0) {
     out.Put('.');
     out.PutZeros(-k);
-    out.Put(digits.digits, n);
+    out.PutBytes(digits.chars, n);
   } else if (k < n) {
-    out.Put(digits.digits, k);
+    out.PutBytes(digits.chars, k);
     out.Put('.');
-    out.Put(digits.digits + k, n - k);
+    out.PutBytes(digits.chars >> (8 * k), n - k);
   } else {
-    out.Put(digits.digits, n);
+    out.PutBytes(digits.chars, n);
     out.PutZeros(k - n);
   }
 }
 
 // d1[.d2...dn]E±xx; the exponent is that of the first digit, which for a Single lies within
 // -45 ... 38, so two exponent digits always suffice.
-void WriteExponent(const DigitString& digits, TextWriter& out) {
-  out.Put(digits.digits[0]);
+void WriteExponent(const DisplayDigits& digits, TextWriter& out) {
+  out.PutBytes(digits.chars, 1);
   if (digits.count > 1) {
     out.Put('.');
-    out.Put(digits.digits + 1, digits.count - 1);
+    out.PutBytes(digits.chars >> 8, digits.count - 1);
   }
   const int exponent = digits.exponent - 1;
-  const int magnitude = exponent < 0 ? -exponent : exponent;
   out.Put('E');
   out.Put(exponent < 0 ? '-' : '+');
-  out.Put(static_cast<char>('0' + magnitude / 10));
-  out.Put(static_cast<char>('0' + magnitude % 10));
+  out.PutBytes(kDigitPairs.pair[exponent < 0 ? -exponent : exponent], 2);
 }
 
 // Plain while at most seven digit positions lie before the point and the last digit is at most
 // seven places after it.
-bool UsesPlainForm(const DigitString& digits) {
+bool UsesPlainForm(const DisplayDigits& digits) {
   const int last_place = digits.exponent - digits.count;
   return digits.exponent <= kDisplayDigits && last_place >= -kDisplayDigits;
 }
@@ -177,8 +233,7 @@ bool UsesPlainForm(const DigitString& digits) {
 }  // namespace
 
 NumberText FormatSingle(float value) {
-  DigitString digits = SingleDigits(value);
-  RoundToDisplayDigits(digits);
+  const DisplayDigits digits = SingleDigits(value);
   TextWriter out;
   out.Put(digits.sign);
   if (UsesPlainForm(digits)) {
@@ -186,7 +241,7 @@ NumberText FormatSingle(float value) {
   } else {
     WriteExponent(digits, out);
   }
-  return out.text;
+  return out.Text();
 }
 
 }  // namespace kestrel

@@ -9,8 +9,9 @@ namespace kestrel {
 inline constexpr int kMaxNumberText = 13;
 inline constexpr int kMaxDecimalDigits = 16;
 
-// Sign character ("-" or a blank) and body; 2 to 13 characters, no terminator.
-struct NumberText {
+// Sign character ("-" or a blank) and body; 2 to 13 characters, no terminator. Sixteen bytes
+// with the padding, so that it is returned and copied as two whole words.
+struct alignas(16) NumberText {
   char chars[kMaxNumberText];
   uint8_t length;
   std::string_view View() const { return {chars, length}; }

@@ -63,15 +63,4 @@ const PowerOfTenTable kPowerOfTenTable = {
         },
 };
 
-Extended ScaleByPowerOfTen(Extended x, int n) {
-  if (n == 0) return x;
-  const auto& groups = n > 0 ? kPowerOfTenTable.positive : kPowerOfTenTable.negative;
-  unsigned m = static_cast<unsigned>(n > 0 ? n : -n);
-  for (int group = 0; group < kPowerOfTenGroups; ++group, m >>= 3) {
-    const unsigned digit = m & 7;
-    if (digit != 0) x = Multiply(x, groups[group][digit - 1]);
-  }
-  return x;
-}
-
 }  // namespace kestrel

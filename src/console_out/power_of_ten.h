@@ -21,6 +21,15 @@ extern const PowerOfTenTable kPowerOfTenTable;
 
 // x * 10^n for -383 <= n <= 383: one rounded multiplication per nonzero octal digit of |n|,
 // lowest digit first, so at most three roundings.
-Extended ScaleByPowerOfTen(Extended x, int n);
+inline Extended ScaleByPowerOfTen(Extended x, int n) {
+  if (n == 0) return x;
+  const auto& groups = n > 0 ? kPowerOfTenTable.positive : kPowerOfTenTable.negative;
+  unsigned m = static_cast<unsigned>(n > 0 ? n : -n);
+  for (int group = 0; group < kPowerOfTenGroups; ++group, m >>= 3) {
+    const unsigned digit = m & 7;
+    if (digit != 0) x = Multiply(x, groups[group][digit - 1]);
+  }
+  return x;
+}
 
 }  // namespace kestrel

@@ -10,6 +10,7 @@ namespace {
 
 // The one runtime a fault can belong to; set while the handlers are installed.
 Runtime* faulting_runtime = nullptr;
+struct sigaction saved_action {};
 
 MessageId ErrorForArithmeticFault(int code) {
   switch (code) {
@@ -40,14 +41,15 @@ void InstallFaultHandlers(Runtime& rt) {
   action.sa_sigaction = OnArithmeticFault;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, nullptr);
+  sigaction(SIGFPE, &action, &saved_action);
   rt.run.hooked = true;
 }
 
 void RemoveFaultHandlers(Runtime& rt) {
   if (!rt.run.hooked) return;
   rt.run.hooked = false;
-  std::signal(SIGFPE, SIG_DFL);
+  sigaction(SIGFPE, &saved_action, nullptr);
+  faulting_runtime = nullptr;
 }
 
 }  // namespace kestrel

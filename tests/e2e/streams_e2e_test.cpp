@@ -127,11 +127,13 @@ std::string MakeBigFile(size_t size, const std::string& pattern) {
 
 // A 100 MB line without a carriage return: read to its end in flat memory, then the report.
 TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
+  // The child's peak counts what it shared with this process before exec, so the baseline is
+  // taken with this process as it is for the big run.
+  std::string path = MakeBigFile(100u << 20, "1234567");
   RunSpec small;
   small.input = kGoodInput;
   long baseline = RunKestrel(small).max_rss_kb;
 
-  std::string path = MakeBigFile(100u << 20, "1234567");
   RunSpec spec;
   spec.input_path = path;
   spec.timeout_seconds = 120;

@@ -64,7 +64,9 @@ SweepResult SweepFormatSingle(uint64_t stride, bool compare_with_reference, unsi
   result.digest = kFnvOffset;
   for (const Chunk& chunk : results) {
     for (int b = 0; b < 64; b += 8) result.digest = Fold(result.digest, uint8_t(chunk.digest >> b));
-    if (chunk.mismatches != 0 && result.mismatches == 0) result.first_mismatch = chunk.first_mismatch;
+    if (chunk.mismatches != 0 && result.mismatches == 0) {
+      result.first_mismatch = chunk.first_mismatch;
+    }
     result.mismatches += chunk.mismatches;
   }
   return result;

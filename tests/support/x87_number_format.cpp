@@ -142,10 +142,18 @@ ReferenceText X87FormatSingle(uint32_t bits) {
   DropTrailingZeros(d);
   RoundToSeven(d);
   char chars[16];
-  for (int i = d.count - 1; i >= 0; --i, d.value /= 10) chars[i] = static_cast<char>('0' + d.value % 10);
+  for (int i = d.count - 1; i >= 0; --i, d.value /= 10) {
+    chars[i] = static_cast<char>('0' + d.value % 10);
+  }
   return Compose(sign, std::string_view(chars, static_cast<size_t>(d.count)), d.exponent);
 }
 
+}  // namespace kestrel::test_support
+
+#else
+
+namespace kestrel::test_support {
+ReferenceText X87FormatSingle(uint32_t) { return {}; }  // never called without an x87
 }  // namespace kestrel::test_support
 
 #endif

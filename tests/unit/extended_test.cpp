@@ -202,7 +202,8 @@ TEST(ExtendedAgainstX87, RoundingToDoubleMatchesBitForBit) {
     // Around the whole Double range, denormals and overflow included.
     const Extended x = RandomExtended(random, 0x3BB0, 0x4400);
     const double rounded = static_cast<double>(ToX87(x));
-    ASSERT_EQ(Bits(rounded), RoundToDoubleBits(x)) << std::hex << x.exponent << " " << x.significand;
+    ASSERT_EQ(Bits(rounded), RoundToDoubleBits(x))
+        << std::hex << x.exponent << " " << x.significand;
     ASSERT_EQ(std::fabs(ToX87(x)) >= std::ldexp(2.0L - std::ldexp(1.0L, -53), 1023),
               ReachesDoubleOverflowLimit(x));
   }

@@ -1,0 +1,198 @@
+// A whole run of the program on redirected input: the fuzz data is standard input, standard
+// output is recorded, there is no terminal. The run goes through start-up, the dialogue and
+// shut-down inside this process; the end of the process is turned into an exception that comes
+// back here, and the recorded output is checked against what a run may print.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "console_out/number_format.h"
+#include "program/dialogue.h"
+#include "program/messages.h"
+#include "program/runtime.h"
+#include "program/startup.h"
+
+namespace {
+
+// More output than any run can print for this input means a loop that prints without reading.
+constexpr size_t kOutputPerLine = 512;
+constexpr size_t kOutputFixed = 256;
+
+constexpr std::string_view kTitleLine =
+    " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n BIRINCI SAYIYI GIRIN? ";
+constexpr std::string_view kResultLabel = "EN BUYUK DEGER =";
+constexpr std::string_view kBreakNotice = "*Break*";
+constexpr std::string_view kReportStart =
+    "\r\nUnprintable error in module KESTREL  at address 0F5C:";
+// The statement addresses of the three entries' BeginEntry calls.
+constexpr std::string_view kEntryAddresses[] = {"004B", "0074", "009D"};
+constexpr kestrel::MessageId kInputPastEnd = 0x103E;
+
+[[noreturn]] void Fail(const char* what, std::string_view output) {
+  std::fprintf(stderr, "whole run: %s\noutput (%zu bytes): %.*s\n", what, output.size(),
+               static_cast<int>(std::min<size_t>(output.size(), 2000)), output.data());
+  std::abort();
+}
+
+void Check(bool holds, const char* what, std::string_view output) {
+  if (!holds) Fail(what, output);
+}
+
+class RecordingSink final : public kestrel::ByteSink {
+ public:
+  void Reset(size_t limit) {
+    size_ = 0;
+    limit_ = limit;
+  }
+  void Put(uint8_t byte) override {
+    if (size_ == sizeof bytes_ || size_ == limit_) Fail("output without end", View());
+    bytes_[size_++] = byte;
+  }
+  std::string_view View() const { return {reinterpret_cast<const char*>(bytes_), size_}; }
+
+ private:
+  uint8_t bytes_[1 << 20];
+  size_t size_ = 0;
+  size_t limit_ = 0;
+};
+
+class DataSource final : public kestrel::ByteSource {
+ public:
+  DataSource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int Get() override { return next_ < size_ ? data_[next_++] : -1; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t next_ = 0;
+};
+
+struct ProcessEnded {
+  int exit_code;
+};
+
+[[noreturn]] void EndProcess(int exit_code) { throw ProcessEnded{exit_code}; }
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool SameBits(float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+
+// The result is the largest of the three numbers, the earliest of equal ones, and is printed in
+// the number format behind the label.
+void CheckResult(const kestrel::Runtime& rt, std::string_view output) {
+  const kestrel::Variables& v = rt.variables;
+  for (float value : {v.a, v.b, v.c}) {
+    Check(std::isfinite(value), "a stored value is not a finite number", output);
+  }
+  float largest = std::max({v.a, v.b, v.c});
+  float earliest = v.a == largest ? v.a : v.b == largest ? v.b : v.c;
+  Check(SameBits(v.m, earliest), "the result is not the earliest largest value", output);
+
+  kestrel::NumberText number = kestrel::FormatSingle(v.m);
+  char line[64];
+  int length =
+      std::snprintf(line, sizeof line, "%.*s%.*s \r\n", static_cast<int>(kResultLabel.size()),
+                    kResultLabel.data(), static_cast<int>(number.length), number.chars);
+  Check(EndsWith(output, std::string_view(line, static_cast<size_t>(length))),
+        "the output does not end with the result line", output);
+}
+
+// Input that ends before the third answer: the report of error 62 naming that entry.
+void CheckInputPastEnd(std::string_view output) {
+  bool named = false;
+  for (std::string_view address : kEntryAddresses) {
+    char tail[80];
+    int length =
+        std::snprintf(tail, sizeof tail, "%.*s%.*s\r\n", static_cast<int>(kReportStart.size()),
+                      kReportStart.data(), static_cast<int>(address.size()), address.data());
+    named = named || EndsWith(output, std::string_view(tail, static_cast<size_t>(length)));
+  }
+  Check(named, "the error report is not the last thing printed", output);
+}
+
+void CheckRun(const kestrel::Runtime& rt, int exit_code, std::string_view output) {
+  Check(output.substr(0, kTitleLine.size()) == kTitleLine, "the run does not start with the title",
+        output);
+  switch (rt.pending_error) {
+    case 0:
+      Check(exit_code == 0, "a normal end with an exit code other than 0", output);
+      CheckResult(rt, output);
+      return;
+    case kestrel::message::kBreak:
+      Check(exit_code == 0, "a Break with an exit code other than 0", output);
+      Check(EndsWith(output, kBreakNotice), "a Break without the notice at the end", output);
+      return;
+    case kInputPastEnd:
+      Check(exit_code == 255, "an error report with an exit code other than 255", output);
+      CheckInputPastEnd(output);
+      return;
+    default:
+      Fail("a run-time error that redirected input cannot cause", output);
+  }
+}
+
+// Start-up takes over process-wide signal dispositions (the interrupt key, broken pipes,
+// arithmetic faults) and shut-down does not hand all of them back; the fuzzer's own handlers
+// for the interrupt key and for arithmetic faults are kept across each run.
+class SavedSignals {
+ public:
+  SavedSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+  }
+  ~SavedSignals() {
+    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+  }
+  SavedSignals(const SavedSignals&) = delete;
+  SavedSignals& operator=(const SavedSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGINT, SIGFPE};
+  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction saved_[kCount];
+};
+
+}  // namespace
+
+// Start-up asks the system whether the standard handles are terminals; the fuzzer's own must not
+// be, so that every run sees redirected input and output as the program does under a pipe. The
+// fuzzer writes its reports to standard error, which stays as it is.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  int null = open("/dev/null", O_RDWR);
+  if (null < 0 || dup2(null, 0) < 0 || dup2(null, 1) < 0) std::abort();
+  if (null > 1) close(null);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  size_t line_ends = static_cast<size_t>(std::count(data, data + size, '\r'));
+  static RecordingSink output;
+  output.Reset(kOutputFixed + kOutputPerLine * (line_ends + 1));
+  DataSource input(data, size);
+  char* no_environment[] = {nullptr};
+
+  SavedSignals signals;
+  kestrel::Runtime rt;
+  rt.standard_output = &output;
+  rt.standard_input = &input;
+  rt.end_process = EndProcess;
+  int exit_code = -1;
+  try {
+    kestrel::StartUp(rt, no_environment);
+    kestrel::RunDialogue(rt);
+  } catch (const ProcessEnded& ended) {
+    exit_code = ended.exit_code;
+  }
+  CheckRun(rt, exit_code, output.View());
+  return 0;
+}

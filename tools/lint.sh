@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Static analysis of the program's own sources (src/ only): clang-tidy with the checked-in
+# .clang-tidy, and cppcheck with tools/cppcheck-suppressions.txt. Exits non-zero on any finding.
+#
+#   tools/lint.sh [BUILD_DIR]
+#
+# clang-tidy needs the compile_commands.json of a build; BUILD_DIR defaults to build-release,
+# which is configured with the release preset when it has none yet.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build-release}
+cd "$root"
+
+if [ ! -f "$build/compile_commands.json" ]; then
+  if [ $# -gt 0 ]; then
+    echo "lint: $build has no compile_commands.json (configure with CMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2
+    exit 2
+  fi
+  cmake --preset release >/dev/null
+fi
+
+status=0
+mapfile -t sources < <(find src -name '*.cpp' | sort)
+
+echo "== clang-tidy (${#sources[@]} files)"
+tidy_log=$(mktemp)
+trap 'rm -f "$tidy_log"' EXIT
+if ! printf '%s\n' "${sources[@]}" |
+    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$tidy_log" 2>&1; then
+  status=1
+fi
+if grep -qE '(warning|error):' "$tidy_log"; then
+  grep -E -A3 '(warning|error):' "$tidy_log"
+  status=1
+fi
+
+echo "== cppcheck"
+if ! cppcheck -I src --std=c++20 --language=c++ --library=posix \
+    --enable=warning,style,performance,portability --inline-suppr \
+    --suppressions-list=tools/cppcheck-suppressions.txt --error-exitcode=1 --quiet \
+    --template='{file}:{line}: {severity}: {message} [{id}]' -j "$(nproc)" src; then
+  status=1
+fi
+
+if [ "$status" -ne 0 ]; then
+  echo "lint: findings above"
+else
+  echo "lint: clean"
+fi
+exit "$status"
