@@ -47,6 +47,15 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
   return i;
 }
 
+// The terminal's keys come from fd itself, unless it was opened for writing only (as by
+// "> /dev/tty"); then from the same terminal opened again.
+int ReadableTerminal(int fd) {
+  if ((fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) return fd;
+  const char* name = ttyname(fd);
+  int readable = name != nullptr ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  return readable >= 0 ? readable : fd;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { Release(); }
@@ -56,6 +65,7 @@ bool Terminal::Open() { return Open(isatty(1) ? 1 : 0); }
 bool Terminal::Open(int fd) {
   if (isatty(fd) != 1) return false;
   fd_ = fd;
+  input_fd_ = ReadableTerminal(fd);
   utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return true;
 }
@@ -101,19 +111,22 @@ TerminalInfo Terminal::Query() {
   EnterRawMode();
   ReadSize();
   TerminalInfo info{rows_, columns_, rows_, 1};
-  AskCursor(info.cursor_row, info.cursor_column);
-  position_known_ = true;
+  LearnCursor(info);
+  return info;
+}
+
+// Where the terminal's cursor is, when it says so.
+void Terminal::LearnCursor(TerminalInfo& info) {
+  position_known_ = AskCursor(info.cursor_row, info.cursor_column);
   row_ = info.cursor_row;
   column_ = info.cursor_column;
-  return info;
 }
 
 bool Terminal::TakeResize(TerminalInfo& now) {
   if (!TakeResizeSignal()) return false;
   ReadSize();
-  position_known_ = false;
   now = {rows_, columns_, std::min(row_, rows_), 1};
-  AskCursor(now.cursor_row, now.cursor_column);
+  LearnCursor(now);
   return true;
 }
 
@@ -125,11 +138,11 @@ bool Terminal::FillInput(int timeout_ms) {
     in_start_ = 0;
   }
   if (in_end_ == kInputSize) return false;
-  pollfd ready{fd_, POLLIN, 0};
+  pollfd ready{input_fd_, POLLIN, 0};
   int polled = poll(&ready, 1, timeout_ms);
   if (polled < 0) return errno == EINTR;
   if (polled == 0 || (ready.revents & POLLIN) == 0) return false;
-  ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
+  ssize_t got = read(input_fd_, in_ + in_end_, kInputSize - in_end_);
   if (got > 0) in_end_ += static_cast<size_t>(got);
   return got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN));
 }
@@ -153,13 +166,13 @@ int Terminal::ReadByte(int timeout_ms) {
   long deadline = NowMs() + timeout_ms;
   for (;;) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
-    pollfd ready{fd_, POLLIN, 0};
+    pollfd ready{input_fd_, POLLIN, 0};
     int polled = poll(&ready, 1, static_cast<int>(left));
     if (polled < 0 && errno == EINTR) continue;
     if (polled == 0) return -1;
     if (polled < 0 || (ready.revents & POLLIN) == 0) return -2;
     in_start_ = 0;
-    ssize_t got = read(fd_, in_, kInputSize);
+    ssize_t got = read(input_fd_, in_, kInputSize);
     if (got > 0) {
       in_end_ = static_cast<size_t>(got);
       return PopInput();
@@ -171,7 +184,7 @@ int Terminal::ReadByte(int timeout_ms) {
 
 void Terminal::DiscardInput() {
   in_start_ = in_end_ = 0;
-  tcflush(fd_, TCIFLUSH);
+  tcflush(input_fd_, TCIFLUSH);
 }
 
 void Terminal::Append(const char* bytes, size_t count) {
@@ -281,9 +294,12 @@ void Terminal::BlankRect(int top, int left, int bottom, int right) {
   }
 }
 
+// The terminal's cursor follows the logical one even while hidden, so that after a resize the
+// terminal can say where that place went.
 void Terminal::PlaceCursor(int row, int column) {
   wanted_row_ = std::clamp(row, 1, rows_);
   wanted_column_ = std::clamp(column, 1, columns_);
+  MoveTo(wanted_row_, wanted_column_);
 }
 
 void Terminal::SetCursorShape(CursorShape shape) {
@@ -341,6 +357,7 @@ void Terminal::Release() {
   Flush();
   if (raw_) tcsetattr(fd_, TCSANOW, &saved_);
   DisarmTerminalRestore();
+  if (input_fd_ != fd_) close(input_fd_);
 }
 
 }  // namespace kestrel

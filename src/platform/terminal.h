@@ -69,12 +69,14 @@ class Terminal final : public ScreenBackend, public KeySource {
   void EnterRawMode();
   void ReadSize();
   bool AskCursor(int& row, int& column);
+  void LearnCursor(TerminalInfo& info);
   bool FillInput(int timeout_ms);
   bool TakeCursorReport(int& row, int& column);
   int PopInput();
   bool Inside(int row, int column) const { return row >= 1 && row <= rows_ && column >= 1 && column <= columns_; }
 
-  int fd_ = -1;
+  int fd_ = -1;        // output and settings
+  int input_fd_ = -1;  // keys: fd_, or the same terminal opened for reading
   bool raw_ = false;
   bool released_ = false;
   bool utf8_ = false;
@@ -109,6 +111,7 @@ class FlushingSource final : public ByteSource {
     screen_.Flush();
     return input_.Get();
   }
+  void GiveBackUnread() override { input_.GiveBackUnread(); }
 
  private:
   ByteSource& input_;

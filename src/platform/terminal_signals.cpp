@@ -23,7 +23,10 @@ RestoreState state;
 // The handler may run on an overflowed stack; it gets one of its own.
 alignas(16) char handler_stack[32 * 1024];
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+// A request to end may have been ignored by whoever started the program (nohup); it then stays
+// ignored. A crash always puts the terminal back.
+constexpr int kEndRequests[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
 
 // A small text buffer that only async-signal-safe code touches.
 struct SignalText {
@@ -63,17 +66,19 @@ void WriteRestoreSequence() {
 }
 
 void OnEndingSignal(int signal_number) {
-  if (state.armed) {
-    state.armed = 0;
-    WriteRestoreSequence();
-    tcsetattr(state.fd, TCSANOW, &state.saved);
-  }
+  RestoreTerminalFromSignal();
   // The handler was reset to the default on entry and the signal is not blocked: this ends
   // the process as the signal would have.
   raise(signal_number);
 }
 
 void OnResize(int) { state.resized = 1; }
+
+bool Ignored(int signal_number) {
+  struct sigaction current {};
+  sigaction(signal_number, nullptr, &current);
+  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+}
 
 void Install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
@@ -93,10 +98,19 @@ void ArmTerminalRestore(int fd, const termios& saved) {
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
   sigaltstack(&stack, nullptr);
-  for (int signal_number : kEndingSignals) {
-    Install(signal_number, OnEndingSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  constexpr int kOnce = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  for (int signal_number : kEndRequests) {
+    if (!Ignored(signal_number)) Install(signal_number, OnEndingSignal, kOnce);
   }
+  for (int signal_number : kCrashes) Install(signal_number, OnEndingSignal, kOnce);
   Install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+void RestoreTerminalFromSignal() {
+  if (!state.armed) return;
+  state.armed = 0;
+  WriteRestoreSequence();
+  tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
 void NoteCursorHidden(bool hidden) { state.hidden = hidden; }

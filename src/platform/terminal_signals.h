@@ -9,6 +9,10 @@ namespace kestrel {
 // process ends as the signal would end it. Called once, when raw mode is entered.
 void ArmTerminalRestore(int fd, const termios& saved);
 
+// Puts the terminal back from inside a signal handler that is about to end the process (async-
+// signal-safe); does nothing once it has been done or when nothing was changed.
+void RestoreTerminalFromSignal();
+
 // What a signal handler must undo beyond the settings; kept up to date by the terminal.
 void NoteCursorHidden(bool hidden);
 void NoteCursorStyleChanged(bool changed);

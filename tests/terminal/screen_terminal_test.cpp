@@ -141,6 +141,42 @@ TEST(StandardInputFromAFile, EchoesTheLinesAsIfTyped) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
+// Standard output opened for writing only ("> /dev/tty"): the terminal's answer to the cursor
+// question is read all the same, so output starts where the cursor is.
+TEST(OutputToTheTerminalByName, StartsWhereTheCursorIs) {
+  Session session(80, 25);
+  session.Start(kProgram + " > /dev/tty", Prelude(5));
+  AnswerThreeSevenFive(session);
+  ASSERT_EQ(session.WaitForExit(), 0);
+  std::vector<std::string> expected = Rows(4, WholeRun(80));
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 9));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 9))) << screen.Dump();
+}
+
+// A typed byte beyond ASCII shows as its code page 437 glyph in a UTF-8 locale, and as a
+// stand-in in another.
+TEST(StandardInputFromAFile, ShowsGlyphsByTheLocale) {
+  const std::pair<std::string, std::string> cases[] = {{"C.UTF-8", "\xc3\xa9\xe2\x98\xba"}, {"C", "??"}};
+  for (const auto& [lang, shown] : cases) {
+    Session session(80, 25);
+    session.Start(kProgram + " < answers", "printf '\\202\\001\\r3\\r7\\r5\\r' > answers; " + kClear, lang);
+    ASSERT_EQ(session.WaitForExit(), 0) << lang;
+    Screen screen = session.WaitForText("EN BUYUK DEGER");
+    EXPECT_EQ(screen.Row(1), kFirst + shown) << lang << "\n" << screen.Dump();
+    EXPECT_EQ(screen.Row(3), "Redo from start") << lang << "\n" << screen.Dump();
+  }
+}
+
+// With neither handle on the terminal the program writes nothing to it.
+TEST(NoTerminal, LeavesTheScreenAlone) {
+  Session session(80, 25);
+  session.Start(kProgram + " < answers > dialogue", "printf '3\\r7\\r5\\r' > answers; " + Prelude(3, 1, "kept"));
+  ASSERT_EQ(session.WaitForExit(), 0);
+  Screen screen = session.WaitForScreen({"", "", "kept"}, std::make_pair(4, 2));
+  EXPECT_TRUE(Session::Matches(screen, {"", "", "kept"}, std::make_pair(4, 2))) << screen.Dump();
+  EXPECT_EQ(tmux::ReadFile(session.PathOf("dialogue")).substr(0, kTitle.size()), kTitle);
+}
+
 // Output to a file, keys from the terminal: the file gets the prompts, the lines once each at
 // Enter and the messages, as a byte stream.
 TEST(StandardOutputToAFile, ReceivesTheDialogueAsBytes) {
@@ -178,7 +214,10 @@ TEST(StandardOutputToAFile, DISABLED_TheScreenShowsTheTypingAndALineEnd) {
   EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
 }
 
-// Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0.
+// Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0. With both
+// handles on the terminal no input makes a run-time error (a bad number is answered with "Redo
+// from start", and a terminal never ends its input), so Break is how the key wait is reached
+// here; the error report with its key wait on the screen is covered in the unit tests.
 TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
   Session session(80, 25);
   session.Start(kProgram, kClear);
@@ -195,25 +234,13 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
-// With both handles on the terminal no input can make a run-time error: conversion errors are
-// answered with "Redo from start" and a terminal never ends its input. The report is reached
-// here through an arithmetic fault signal, which the program turns into "Overflow".
-TEST(RunTimeErrorOnTheTerminal, ReportsWaitsForAKeyAndEndsWith255) {
-  Session session(80, 25);
-  session.Start(kProgram, kClear);
+// Starts the program on a cleared screen and sends it a signal once it asks the first question.
+void SignalAtTheFirstPrompt(Session& session, int signal_number, const std::string& prelude = kClear) {
+  session.Start(kProgram, prelude);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   int pid = session.CommandPid("kestrel");
   ASSERT_GT(pid, 0);
-  kill(pid, SIGFPE);
-  Screen waiting = session.WaitForText("Hit any key to return to system");
-  std::vector<std::string> expected = {kTitle, tmux::Session::TrimRight(kFirst),
-                                       "Overflow in module KESTREL  at address 0F5C:004B", "",
-                                       "Hit any key to return to system"};
-  EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
-  ASSERT_EQ(PressUntilExit(session, "Enter"), 255);
-  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
-  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
-  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+  kill(pid, signal_number);
 }
 
 // Ended by a signal while it waits for a key: the terminal is put back all the same.
@@ -221,17 +248,21 @@ TEST(EndedBySignal, PutsTheTerminalBack) {
   const std::pair<int, int> cases[] = {{SIGTERM, 143}, {SIGHUP, 129}, {SIGQUIT, 131}, {SIGSEGV, 139}};
   for (auto [signal_number, exit_code] : cases) {
     Session session(80, 25);
-    session.Start(kProgram, kClear);
-    session.WaitForText(tmux::Session::TrimRight(kFirst));
-    int pid = session.CommandPid("kestrel");
-    ASSERT_GT(pid, 0);
-    kill(pid, signal_number);
+    SignalAtTheFirstPrompt(session, signal_number);
     EXPECT_EQ(session.WaitForExit(), exit_code) << signal_number;
     Screen screen = session.WaitFor([](const Screen& s) { return s.cursor_visible; });
     EXPECT_TRUE(screen.cursor_visible) << signal_number;
     EXPECT_EQ(screen.scroll_bottom, 24) << signal_number;
     EXPECT_EQ(session.SttyAfter(), session.SttyBefore()) << signal_number;
   }
+}
+
+// Started with hang-ups ignored, as under nohup: a hang-up signal leaves it running.
+TEST(EndedBySignal, AnIgnoredHangUpStaysIgnored) {
+  Session session(80, 25);
+  SignalAtTheFirstPrompt(session, SIGHUP, "trap '' HUP; " + kClear);
+  AnswerThreeSevenFive(session);
+  EXPECT_EQ(session.WaitForExit(), 0);
 }
 
 // A resize while the program waits: the window follows the new size and output goes on.

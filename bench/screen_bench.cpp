@@ -1,0 +1,170 @@
+// What the screen costs the terminal: write calls and bytes for one character typed at the end
+// of a line, and for a whole run of the dialogue on an 80 x 25 screen. The terminal is a
+// pseudo-terminal whose other side a thread drains; it answers the cursor question and types
+// each answer when its prompt has appeared.
+#include <benchmark/benchmark.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "console_out/console_output.h"
+#include "console_out/screen_driver.h"
+#include "platform/terminal.h"
+#include "program/dialogue.h"
+#include "program/runtime.h"
+
+namespace {
+
+using namespace kestrel;
+
+// The other side of the terminal: reads what the program writes and types for it.
+class TerminalPeer {
+ public:
+  explicit TerminalPeer(bool answer_prompts) : answer_prompts_(answer_prompts) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    openpty(&master_, &slave_, nullptr, nullptr, &size);
+    reader_ = std::thread([this] { Drain(); });
+  }
+  ~TerminalPeer() {
+    close(slave_);
+    reader_.join();
+    close(master_);
+  }
+  int slave() const { return slave_; }
+
+ private:
+  void Answer(std::string_view bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+  void Drain() {
+    static constexpr std::string_view kAnswers[] = {"3\r", "7\r", "5\r"};
+    size_t answered = 0;
+    std::string seen;
+    char buffer[65536];
+    for (;;) {
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return;
+      seen.append(buffer, static_cast<size_t>(got));
+      if (seen.find("\x1b[6n") != std::string::npos) {
+        Answer("\x1b[1;1R");
+        seen.clear();
+      }
+      if (answer_prompts_ && answered < std::size(kAnswers) && seen.find("GIRIN? ") != std::string::npos) {
+        Answer(kAnswers[answered++]);
+        seen.clear();
+      }
+    }
+  }
+
+  bool answer_prompts_;
+  int master_ = -1;
+  int slave_ = -1;
+  std::thread reader_;
+};
+
+// Keys for whichever line source is built in: the plain one reads standard input.
+class KeyboardSource final : public ByteSource {
+ public:
+  explicit KeyboardSource(KeySource& keys) : keys_(keys) {}
+  int Get() override {
+    int byte = keys_.ReadByte(-1);
+    return byte < 0 ? -1 : byte;
+  }
+
+ private:
+  KeySource& keys_;
+};
+
+class NullSink final : public ByteSink {
+ public:
+  void Put(uint8_t) override {}
+};
+
+struct EndOfRun {
+  int exit_code;
+};
+[[noreturn]] void ThrowEndOfRun(int exit_code) { throw EndOfRun{exit_code}; }
+
+void StartOn(Runtime& rt, Terminal& terminal) {
+  rt.screen_backend = &terminal;
+  rt.keyboard = &terminal;
+  rt.output_redirected = false;
+  rt.input_redirected = false;
+  StartScreen(rt);
+}
+
+// The editor's work for one key at the end of the line: the cursor hidden while the key is
+// handled, the echo, the cursor shown again, and the flush before the next key wait.
+void BM_OneCharacterAtTheEndOfALine(benchmark::State& state) {
+  TerminalPeer peer(false);
+  Terminal terminal;
+  terminal.Open(peer.slave());
+  Runtime rt;
+  StartOn(rt, terminal);
+  WriteText(rt, " BIRINCI SAYIYI GIRIN? ");
+  ShowCursor(rt, CursorShape::Normal);
+  FlushScreen(rt);
+  long writes = 0;
+  long bytes = 0;
+  for (auto _ : state) {
+    if (rt.screen.cursor_column > 70) {
+      state.PauseTiming();
+      SetCursorPosition(rt, rt.screen.cursor_row, 24);
+      ShowCursor(rt, CursorShape::Normal);
+      FlushScreen(rt);
+      state.ResumeTiming();
+    }
+    TerminalStats before = terminal.stats();
+    HideCursor(rt);
+    ScreenPutChar(rt, '7');
+    ShowCursor(rt, CursorShape::Normal);
+    FlushScreen(rt);
+    writes += terminal.stats().writes - before.writes;
+    bytes += terminal.stats().bytes - before.bytes;
+  }
+  state.counters["writes_per_key"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_key"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  terminal.Release();
+}
+BENCHMARK(BM_OneCharacterAtTheEndOfALine);
+
+// The whole dialogue, 3, 7 and 5 typed at the prompts, on a screen cleared before it.
+void BM_WholeRunOnTheScreen(benchmark::State& state) {
+  long writes = 0;
+  long bytes = 0;
+  for (auto _ : state) {
+    TerminalPeer peer(true);
+    Terminal terminal;
+    terminal.Open(peer.slave());
+    KeyboardSource keys(terminal);
+    NullSink output;
+    static Runtime rt;
+    rt = Runtime{};
+    rt.standard_input = &keys;
+    rt.standard_output = &output;
+    rt.end_process = ThrowEndOfRun;
+    StartOn(rt, terminal);
+    rt.run.ready = true;
+    TerminalStats before = terminal.stats();  // after the cursor question
+    try {
+      RunDialogue(rt);
+    } catch (const EndOfRun&) {
+    }
+    writes += terminal.stats().writes - before.writes;
+    bytes += terminal.stats().bytes - before.bytes;
+  }
+  state.counters["writes_per_run"] = benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_run"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_WholeRunOnTheScreen)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,101 @@
+// Reports on the screen: the error report and Break, the key wait at shut-down and the
+// screen put back, with both handles on the terminal or one of them redirected.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console_out/console_output.h"
+#include "program/errors.h"
+#include "support/recording_screen.h"
+#include "support/scripted_keys.h"
+#include "support/stream_runtime.h"
+
+namespace kestrel {
+namespace {
+
+using testing::ProcessEnded;
+using testing::RecordingScreen;
+using testing::ScriptedKeys;
+
+const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
+const std::string kPrompt = " BIRINCI SAYIYI GIRIN";
+
+// The dialogue up to the first question, on a recorded 80 x 25 terminal started at row 1;
+// a key is typed ahead, then, after a pause, the key that answers the key wait.
+struct ScreenRun {
+  explicit ScreenRun(bool output_redirected = false) : screen(25, 80) {
+    keys.Type("typed ahead");
+    keys.Pause();
+    keys.Type("k");
+    s.rt.keyboard = &keys;
+    s.rt.input_redirected = false;
+    testing::StartOnRecordingScreen(s.rt, screen);
+    s.rt.output_redirected = output_redirected;
+    s.rt.statement_address = 0x004B;
+    PrintString(s.rt, kTitle, PrintSeparator::EndLine);
+    WriteText(s.rt, kPrompt);
+    WriteChar(s.rt, '?');
+    WriteChar(s.rt, ' ');
+  }
+  int End(void (*end)(Runtime&)) {
+    try {
+      end(s.rt);
+    } catch (const ProcessEnded& ended) {
+      return ended.exit_code;
+    }
+    return -1;
+  }
+
+  testing::StreamRuntime s;
+  RecordingScreen screen;
+  ScriptedKeys keys;
+};
+
+std::vector<std::string> Padded(std::vector<std::string> rows) {
+  rows.resize(25);
+  return rows;
+}
+
+TEST(ErrorReportOnTheScreen, WaitsForAFreshKeyAndPutsTheScreenBack) {
+  ScreenRun run;
+  int exit_code = run.End([](Runtime& rt) { RaiseError(rt, 62); });
+  EXPECT_EQ(exit_code, 255);
+  EXPECT_EQ(run.screen.Screen(), Padded({kTitle, kPrompt + "?", "Unprintable error in module KESTREL  at address 0F5C:004B",
+                                         "", "Hit any key to return to system"}));
+  EXPECT_EQ(std::make_pair(run.screen.cursor_row, run.screen.cursor_column), std::make_pair(6, 1));
+  EXPECT_TRUE(run.keys.Empty());  // the key typed ahead was dropped, the fresh one taken
+  EXPECT_EQ(run.screen.shape, CursorShape::Saved);
+  EXPECT_EQ(run.screen.scroll_bottom, 25);
+  EXPECT_EQ(run.screen.releases, 1);
+  EXPECT_EQ(run.s.output.bytes, "");
+}
+
+TEST(BreakOnTheScreen, StandsBehindTheTypedTextAndWaitsForAKey) {
+  ScreenRun run;
+  ScreenWriteRun(run.s.rt, reinterpret_cast<const uint8_t*>("12"), 2);
+  int exit_code = run.End(HandleBreak);
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(run.screen.Screen(), Padded({kTitle, kPrompt + "? 12*Break*", "Hit any key to return to system"}));
+  EXPECT_EQ(std::make_pair(run.screen.cursor_row, run.screen.cursor_column), std::make_pair(4, 1));
+  EXPECT_TRUE(run.keys.Empty());
+}
+
+// Output to a file and keys from the terminal: the report goes to the file, and there is no
+// key wait; the screen, which showed the typing, is put back all the same.
+TEST(ErrorReportWithOutputRedirected, GoesToTheFileWithoutAKeyWait) {
+  ScreenRun run(true);
+  for (uint8_t c : {'1', '2'}) ScreenPutChar(run.s.rt, c);  // the echo of the typing
+  int exit_code = run.End([](Runtime& rt) { RaiseError(rt, 62); });
+  EXPECT_EQ(exit_code, 255);
+  EXPECT_EQ(run.s.output.bytes, kTitle + "\r\n" + kPrompt +
+                                    "? \r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n");
+  EXPECT_EQ(run.screen.Screen(), Padded({"12"}));
+  EXPECT_FALSE(run.keys.Empty());
+  EXPECT_EQ(run.screen.shape, CursorShape::Saved);
+  EXPECT_EQ(run.screen.shape_changes, 2);  // hidden by the echo, then the terminal's own again
+  EXPECT_EQ(run.screen.releases, 1);
+}
+
+}  // namespace
+}  // namespace kestrel

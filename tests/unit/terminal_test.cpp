@@ -1,0 +1,242 @@
+// The terminal layer on a pseudo-terminal: the cursor question, keys typed around it, the
+// bytes and write calls it sends, and the settings it puts back.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/glyphs.h"
+
+namespace kestrel {
+namespace {
+
+// A pseudo-terminal of 25 x 80; the test plays the terminal on its master side.
+class Pty {
+ public:
+  Pty(int rows = 25, int columns = 80) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    openpty(&master_, &slave_, nullptr, nullptr, &size);
+  }
+  ~Pty() {
+    close(slave_);
+    close(master_);
+  }
+  int slave() const { return slave_; }
+  void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+
+  // Everything that arrives until `until` has come or the deadline passes.
+  std::string ReadUntil(const std::string& until, int deadline_ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
+    while (received_.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      char buffer[4096];
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got > 0) received_.append(buffer, static_cast<size_t>(got));
+    }
+    std::string all = received_;
+    received_.clear();
+    return all;
+  }
+  // What arrives within a short while; for checks that something has been sent already.
+  std::string Drain() { return ReadUntil(std::string(1, '\0'), 100); }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  std::string received_;
+};
+
+termios SettingsOf(int fd) {
+  termios settings{};
+  tcgetattr(fd, &settings);
+  return settings;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Starts a terminal on the pty; the peer answers the cursor question with `answer`.
+TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer) {
+  terminal.Open(pty.slave());
+  std::thread peer([&] {
+    pty.ReadUntil("\x1b[6n");
+    if (!answer.empty()) pty.Type(answer);
+  });
+  TerminalInfo info = terminal.Query();
+  peer.join();
+  return info;
+}
+
+TEST(TerminalQuery, KeepsKeysTypedBeforeAndDuringTheQuestionInOrder) {
+  Pty pty;
+  Terminal terminal;
+  terminal.Open(pty.slave());
+  termios raw_before = SettingsOf(pty.slave());
+  pty.Type("xy");  // typed before raw mode, still waiting in the line discipline
+  std::thread peer([&] {
+    pty.ReadUntil("\x1b[6n");
+    pty.Type("ab\x1b[7;12Rc");
+  });
+  TerminalInfo info = terminal.Query();
+  peer.join();
+  EXPECT_EQ(info.rows, 25);
+  EXPECT_EQ(info.columns, 80);
+  EXPECT_EQ(info.cursor_row, 7);
+  EXPECT_EQ(info.cursor_column, 12);
+  std::string keys;
+  for (int i = 0; i < 5; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  EXPECT_EQ(keys, "xyabc");
+  EXPECT_EQ(terminal.ReadByte(0), -1);
+  terminal.Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), raw_before));
+}
+
+TEST(TerminalQuery, WithoutAnAnswerAssumesTheStartOfTheLastRowAndDoesNotHang) {
+  Pty pty(30, 100);
+  Terminal terminal;
+  auto start = std::chrono::steady_clock::now();
+  TerminalInfo info = QueryWith(pty, terminal, "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(info.cursor_row, 30);
+  EXPECT_EQ(info.cursor_column, 1);
+  EXPECT_EQ(info.columns, 100);
+}
+
+TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  termios raw = SettingsOf(pty.slave());
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  pty.Type("\r\x03\x13");  // Enter, Ctrl+C and Ctrl+S arrive as bytes
+  EXPECT_EQ(terminal.ReadByte(1000), '\r');
+  EXPECT_EQ(terminal.ReadByte(1000), 3);
+  EXPECT_EQ(terminal.ReadByte(1000), 0x13);
+  terminal.Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
+}
+
+// One primitive at a time: the bytes it sends once flushed, from a known cursor at (1, 1).
+struct OutputCase {
+  const char* what;
+  void (*act)(Terminal&);
+  const char* bytes;
+};
+
+TEST(TerminalOutput, SendsThesePositionedSequences) {
+  const OutputCase cases[] = {
+      {"cells at the cursor", [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
+      {"cells elsewhere", [](Terminal& t) { t.PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
+       "\x1b[3;5Hhi"},
+      {"cells further along the row",
+       [](Terminal& t) { t.PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); }, "\x1b[9Gx"},
+      {"cells beyond the right edge are cut",
+       [](Terminal& t) { t.PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); }, "\x1b[2;79Hab"},
+      {"cells below the screen are dropped",
+       [](Terminal& t) { t.PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); }, ""},
+      {"a glyph", [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
+       "\xe2\x98\xba\xe2\x96\x88"},
+      {"scroll the window", [](Terminal& t) { t.ScrollUp(1, 24); }, "\x1b[24;1H\x1b" "D"},
+      {"a window of one row is blanked", [](Terminal& t) { t.ScrollUp(1, 1); }, "\x1b[K"},
+      {"blank part of a row", [](Terminal& t) { t.BlankRect(4, 3, 4, 40); }, "\x1b[4;3H\x1b[38X"},
+      {"blank to the end of rows", [](Terminal& t) { t.BlankRect(1, 1, 2, 80); }, "\x1b[K\x1b[2;1H\x1b[K"},
+      {"the window's scrolling region", [](Terminal& t) { t.SetScrollRegion(1, 24); }, "\x1b[m\x1b[1;24r"},
+      {"hide the cursor", [](Terminal& t) { t.SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
+      {"an underline where it is placed",
+       [](Terminal& t) {
+         t.PlaceCursor(5, 6);
+         t.SetCursorShape(CursorShape::Normal);
+       },
+       "\x1b[5;6H\x1b[3 q"},
+      {"a hidden cursor is placed all the same",
+       [](Terminal& t) {
+         t.SetCursorShape(CursorShape::Hidden);
+         t.PlaceCursor(5, 6);
+       },
+       "\x1b[?25l\x1b[5;6H"},
+      {"a block, shown", [](Terminal& t) {
+         t.SetCursorShape(CursorShape::Hidden);
+         t.SetCursorShape(CursorShape::Insert);
+       },
+       "\x1b[?25l\x1b[1 q\x1b[?25h"},
+      {"the bell", [](Terminal& t) { t.Bell(); }, "\a"},
+  };
+  setenv("LC_ALL", "C.UTF-8", 1);
+  for (const OutputCase& c : cases) {
+    Pty pty;
+    Terminal terminal;
+    QueryWith(pty, terminal, "\x1b[1;1R");
+    long writes = terminal.stats().writes;
+    c.act(terminal);
+    terminal.Flush();
+    EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
+    EXPECT_EQ(terminal.stats().writes - writes, c.bytes[0] ? 1 : 0) << c.what;
+  }
+  unsetenv("LC_ALL");
+}
+
+TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
+  Pty pty;
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  terminal.PutCells(1, 1, reinterpret_cast<const uint8_t*>("abc"), 3);
+  EXPECT_EQ(terminal.ReadByte(0), -1);  // asking whether a key is there does not wait
+  EXPECT_EQ(pty.Drain(), "");
+  EXPECT_EQ(terminal.ReadByte(20), -1);
+  EXPECT_EQ(pty.ReadUntil("abc"), "abc");
+}
+
+TEST(TerminalRelease, PutsTheShapeBackOnce) {
+  Pty pty;
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  terminal.SetCursorShape(CursorShape::Normal);
+  terminal.SetCursorShape(CursorShape::Hidden);
+  terminal.Flush();
+  pty.ReadUntil("\x1b[?25l");
+  terminal.PlaceCursor(3, 1);
+  terminal.SetCursorShape(CursorShape::Saved);
+  terminal.Release();
+  EXPECT_EQ(pty.ReadUntil("\x1b[?25h"), "\x1b[3;1H\x1b[0 q\x1b[?25h");
+  terminal.Release();
+  EXPECT_EQ(pty.Drain(), "");
+}
+
+TEST(Glyphs, ShowTheCodePageThroughUtf8OrAStandIn) {
+  char out[3];
+  const std::pair<uint8_t, std::string> utf8[] = {
+      {'A', "A"}, {0, " "}, {1, "\xe2\x98\xba"}, {8, "\xe2\x97\x98"}, {0x7f, "\xe2\x8c\x82"},
+      {0x80, "\xc3\x87"}, {0xb0, "\xe2\x96\x91"}, {0xe1, "\xc3\x9f"}, {0xff, "\xc2\xa0"}};
+  for (auto [byte, text] : utf8) EXPECT_EQ(std::string(out, EncodeGlyph(byte, true, out)), text) << int(byte);
+  const std::pair<uint8_t, std::string> plain[] = {{'A', "A"}, {' ', " "}, {0, " "}, {1, "?"}, {0x80, "?"}};
+  for (auto [byte, text] : plain) EXPECT_EQ(std::string(out, EncodeGlyph(byte, false, out)), text) << int(byte);
+}
+
+TEST(Glyphs, TheFirstLocaleVariableSetDecides) {
+  EXPECT_TRUE(LocaleIsUtf8(nullptr, nullptr, "en_US.UTF-8"));
+  EXPECT_TRUE(LocaleIsUtf8("", "tr_TR.utf8", "C"));
+  EXPECT_FALSE(LocaleIsUtf8("C", "en_US.UTF-8", "en_US.UTF-8"));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, nullptr));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, "tr_TR.ISO-8859-9"));
+}
+
+}  // namespace
+}  // namespace kestrel
