@@ -127,8 +127,8 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 }
 
 // The set-up arrives typed ahead; the cycle's keys are typed one by one and timed.
-void RunEditor(benchmark::State& state, const std::string& setup, const std::vector<std::string>& cycle,
-               bool stays_full = true) {
+void RunEditor(benchmark::State& state, const std::string& setup,
+               const std::vector<std::string>& cycle, bool stays_full = true) {
   DrainedPty pty;
   Terminal terminal;
   terminal.Open(pty.slave());
@@ -142,8 +142,10 @@ void RunEditor(benchmark::State& state, const std::string& setup, const std::vec
   ReadLine(rt);
   TerminalStats timed = keys.Timed();
   if (stays_full && rt.editor.length < 254) state.SkipWithError("the line did not stay full");
-  state.counters["bytes_per_key"] = benchmark::Counter(static_cast<double>(timed.bytes), benchmark::Counter::kAvgIterations);
-  state.counters["writes_per_key"] = benchmark::Counter(static_cast<double>(timed.writes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_key"] =
+      benchmark::Counter(static_cast<double>(timed.bytes), benchmark::Counter::kAvgIterations);
+  state.counters["writes_per_key"] =
+      benchmark::Counter(static_cast<double>(timed.writes), benchmark::Counter::kAvgIterations);
   terminal.Release();
 }
 

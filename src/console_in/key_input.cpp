@@ -21,9 +21,9 @@ struct ExtendedKeyEntry {
 
 // Searched in this order; the first matching scan code gives the editing code.
 constexpr ExtendedKeyEntry kExtendedKeys[] = {
-    {0x3B, 32}, {0x3C, 33}, {0x3D, 34}, {0x3E, 35}, {0x3F, 36}, {0x40, 37}, {0x41, 38},
-    {0x42, 39}, {0x43, 40}, {0x44, 41}, {0x85, 42}, {0x86, 43}, {0x73, 2},  {0x75, 5},
-    {0x74, 6},  {0x47, 11}, {0x77, 12}, {0x4F, 14}, {0x52, 18}, {0x76, 26}, {0x4D, 28},
+    {0x3B, 32}, {0x3C, 33}, {0x3D, 34}, {0x3E, 35},  {0x3F, 36}, {0x40, 37}, {0x41, 38},
+    {0x42, 39}, {0x43, 40}, {0x44, 41}, {0x85, 42},  {0x86, 43}, {0x73, 2},  {0x75, 5},
+    {0x74, 6},  {0x47, 11}, {0x77, 12}, {0x4F, 14},  {0x52, 18}, {0x76, 26}, {0x4D, 28},
     {0x4B, 29}, {0x48, 30}, {0x50, 31}, {0x53, 127},
 };
 
@@ -79,28 +79,32 @@ constexpr int kCtrl = 4;
 constexpr int kMeta = 8;
 
 // Keys named by the final byte of CSI or SS3: arrows, Home/End, keypad centre, F1-F4,
-// Shift+Tab. `modifiers` is added to what the sequence says (rxvt's lower-case forms).
+// Shift+Tab. The modifiers are added to what the sequence says: rxvt's lower-case forms are
+// Shift+arrows after CSI and Ctrl+arrows after SS3.
 struct FinalKey {
   uint8_t final;
   KeyScans key;
-  int modifiers;
+  int csi_modifiers;
+  int ss3_modifiers;
 };
 
-constexpr FinalKey kCsiFinals[] = {
-    {'A', kUp, 0},    {'B', kDown, 0},  {'C', kRight, 0},       {'D', kLeft, 0},
-    {'H', kHome, 0},  {'F', kEnd, 0},   {'E', kKeypadCentre, 0}, {'P', FunctionKey(1), 0},
-    {'Q', FunctionKey(2), 0}, {'R', FunctionKey(3), 0}, {'S', FunctionKey(4), 0},
-    {'Z', kBackTab, 0},
-    // rxvt: Shift+arrows
-    {'a', kUp, kShift}, {'b', kDown, kShift}, {'c', kRight, kShift}, {'d', kLeft, kShift},
-};
-
-constexpr FinalKey kSs3Finals[] = {
-    {'A', kUp, 0},    {'B', kDown, 0},  {'C', kRight, 0},       {'D', kLeft, 0},
-    {'H', kHome, 0},  {'F', kEnd, 0},   {'E', kKeypadCentre, 0}, {'P', FunctionKey(1), 0},
-    {'Q', FunctionKey(2), 0}, {'R', FunctionKey(3), 0}, {'S', FunctionKey(4), 0},
-    // rxvt: Ctrl+arrows
-    {'a', kUp, kCtrl}, {'b', kDown, kCtrl}, {'c', kRight, kCtrl}, {'d', kLeft, kCtrl},
+constexpr FinalKey kFinalKeys[] = {
+    {'A', kUp, 0, 0},
+    {'B', kDown, 0, 0},
+    {'C', kRight, 0, 0},
+    {'D', kLeft, 0, 0},
+    {'H', kHome, 0, 0},
+    {'F', kEnd, 0, 0},
+    {'E', kKeypadCentre, 0, 0},
+    {'P', FunctionKey(1), 0, 0},
+    {'Q', FunctionKey(2), 0, 0},
+    {'R', FunctionKey(3), 0, 0},
+    {'S', FunctionKey(4), 0, 0},
+    {'Z', kBackTab, 0, 0},
+    {'a', kUp, kShift, kCtrl},
+    {'b', kDown, kShift, kCtrl},
+    {'c', kRight, kShift, kCtrl},
+    {'d', kLeft, kShift, kCtrl},
 };
 
 // Keys of the form CSI n ~ (VT220 and xterm; 1/4 and 7/8 are the two Home/End numberings).
@@ -110,11 +114,26 @@ struct NumberedKey {
 };
 
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, kHome},           {2, kInsert},         {3, kDelete},         {4, kEnd},
-    {5, kPageUp},         {6, kPageDown},       {7, kHome},           {8, kEnd},
-    {11, FunctionKey(1)}, {12, FunctionKey(2)}, {13, FunctionKey(3)}, {14, FunctionKey(4)},
-    {15, FunctionKey(5)}, {17, FunctionKey(6)}, {18, FunctionKey(7)}, {19, FunctionKey(8)},
-    {20, FunctionKey(9)}, {21, FunctionKey(10)}, {23, FunctionKey(11)}, {24, FunctionKey(12)},
+    {1, kHome},
+    {2, kInsert},
+    {3, kDelete},
+    {4, kEnd},
+    {5, kPageUp},
+    {6, kPageDown},
+    {7, kHome},
+    {8, kEnd},
+    {11, FunctionKey(1)},
+    {12, FunctionKey(2)},
+    {13, FunctionKey(3)},
+    {14, FunctionKey(4)},
+    {15, FunctionKey(5)},
+    {17, FunctionKey(6)},
+    {18, FunctionKey(7)},
+    {19, FunctionKey(8)},
+    {20, FunctionKey(9)},
+    {21, FunctionKey(10)},
+    {23, FunctionKey(11)},
+    {24, FunctionKey(12)},
 };
 
 // rxvt marks the modifiers of a numbered key by its final byte instead of a parameter.
@@ -133,9 +152,9 @@ struct KeypadKey {
 };
 
 constexpr KeypadKey kKeypadKeys[] = {
-    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'}, {'v', '6'},
-    {'w', '7'}, {'x', '8'}, {'y', '9'}, {'n', '.'}, {'j', '*'}, {'k', '+'}, {'l', ','},
-    {'m', '-'}, {'o', '/'}, {'X', '='}, {'M', '\r'},
+    {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'}, {'t', '4'}, {'u', '5'},
+    {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'}, {'n', '.'}, {'j', '*'},
+    {'k', '+'}, {'l', ','}, {'m', '-'}, {'o', '/'}, {'X', '='}, {'M', '\r'},
 };
 
 // ---- Reading the bytes ----------------------------------------------------------------------
@@ -157,7 +176,7 @@ constexpr TerminalKey kGone{0, 0, true};
 // parameters and the final byte.
 struct EscapeSequence {
   int params[2] = {0, 0};
-  int param_count = 0;  // parameters seen, counting empty ones
+  int param_count = 0;   // parameters seen, counting empty ones
   bool foreign = false;  // private markers, intermediates, sub-parameters or too many parameters
   uint8_t final = 0;     // 0: the sequence broke off
   bool gone = false;
@@ -222,12 +241,13 @@ TerminalKey KeyOf(const KeyScans& key, int modifiers) {
 }
 
 // CSI A, CSI 1;5D, SS3 P, and the older CSI 5D form with the modifier as the only parameter.
-TerminalKey FinalLetterKey(const EscapeSequence& seq, const FinalKey* table, size_t size) {
-  for (size_t i = 0; i < size; ++i) {
-    if (table[i].final != seq.final) continue;
+TerminalKey FinalLetterKey(const EscapeSequence& seq, bool ss3) {
+  for (const FinalKey& entry : kFinalKeys) {
+    if (entry.final != seq.final) continue;
     int parameter = seq.param_count == 2 ? seq.params[1] : seq.params[0];
     if (seq.param_count == 2 && seq.params[0] > 1) return kUnknownSequence;
-    return KeyOf(table[i].key, ModifierBits(parameter) | table[i].modifiers);
+    int added = ss3 ? entry.ss3_modifiers : entry.csi_modifiers;
+    return KeyOf(entry.key, ModifierBits(parameter) | added);
   }
   return kUnknownSequence;
 }
@@ -269,7 +289,7 @@ TerminalKey ReadCsiKey(KeySource& source, KeyInput& state) {
   if (seq.final == 0 || seq.foreign) return kUnknownSequence;
   TerminalKey numbered = NumberedSequenceKey(seq);
   if (numbered.scan != 0) return numbered;
-  return FinalLetterKey(seq, kCsiFinals, std::size(kCsiFinals));
+  return FinalLetterKey(seq, false);
 }
 
 TerminalKey ReadSs3Key(KeySource& source, KeyInput& state) {
@@ -281,7 +301,7 @@ TerminalKey ReadSs3Key(KeySource& source, KeyInput& state) {
     TerminalKey keypad = KeypadKeyOf(seq);
     if (keypad.character != 0) return keypad;
   }
-  return FinalLetterKey(seq, kSs3Finals, std::size(kSs3Finals));
+  return FinalLetterKey(seq, true);
 }
 
 // After an Esc: a lone Esc when nothing follows in time, else a sequence or an Alt

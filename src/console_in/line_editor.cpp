@@ -60,7 +60,8 @@ void HideEditCursor(Runtime& rt) {
 }
 
 void ShowEditCursor(Runtime& rt) {
-  if (!ScreenSilent(rt)) ShowCursor(rt, rt.editor.insert_mode ? CursorShape::Insert : CursorShape::Normal);
+  if (!ScreenSilent(rt))
+    ShowCursor(rt, rt.editor.insert_mode ? CursorShape::Insert : CursorShape::Normal);
 }
 
 void NoteRedrawMarks(LineEditor& e) {

@@ -27,7 +27,8 @@ const std::string kClear = "printf '\\033[H\\033[2J'";
 // row 1 and typing from column 23 (tmux counts from 0).
 class EditorSession {
  public:
-  explicit EditorSession(const std::string& redirections = "", int columns = 80) : session(columns, 25) {
+  explicit EditorSession(const std::string& redirections = "", int columns = 80)
+      : session(columns, 25) {
     session.Start(kProgram + redirections, kClear);
   }
 
@@ -67,7 +68,8 @@ TEST(TerminalEditing, OverwriteInsertAndLeftEndingInsert) {
   run.session.Press("1 3 Left IC 2 Enter");  // 123
   ASSERT_TRUE(run.AtPrompt(kThird, 3));
   run.session.Press("IC 1 3 Left 2 Enter");  // 12
-  EXPECT_TRUE(run.Shows({kTitle, kFirst + "193", kSecond + "123", kThird + "12", "EN BUYUK DEGER = 193"}));
+  EXPECT_TRUE(
+      run.Shows({kTitle, kFirst + "193", kSecond + "123", kThird + "12", "EN BUYUK DEGER = 193"}));
   EXPECT_EQ(run.session.WaitForExit(), 0);
 }
 
@@ -110,7 +112,8 @@ TEST(TerminalEditing, ControlKeysThatAreCharactersGoIntoTheLine) {
   EditorSession run;
   ASSERT_TRUE(run.AtPrompt(kFirst, 1));
   run.session.Press("C-p C-q C-s C-v C-w C-x C-y C-z C-a C-d C-o");
-  Screen screen = run.session.WaitFor([](const Screen& s) { return s.cursor_x == 34 && s.cursor_y == 1; });
+  Screen screen =
+      run.session.WaitFor([](const Screen& s) { return s.cursor_x == 34 && s.cursor_y == 1; });
   ASSERT_EQ(screen.cursor_x, 34) << screen.Dump();
   run.session.Press("Enter");
   EXPECT_TRUE(Session::Contains(run.session.WaitForText("Redo from start"), "Redo from start"));
@@ -139,7 +142,8 @@ TEST(TerminalEditing, A300CharacterPasteKeepsWholeGroupsAndAnswers) {
   run.session.Type("1" + std::string(299, ' '));
   // However the paste arrives, groups that would pass 255 are refused whole: the line stops
   // at most at 255 characters, on row 4.
-  Screen screen = run.session.WaitFor([](const Screen& s) { return s.cursor_y == 4 && s.cursor_x >= 20; });
+  Screen screen =
+      run.session.WaitFor([](const Screen& s) { return s.cursor_y == 4 && s.cursor_x >= 20; });
   EXPECT_EQ(screen.cursor_y, 4) << screen.Dump();
   EXPECT_LE(screen.cursor_x, 38) << screen.Dump();
   run.session.Press("Enter");
@@ -147,7 +151,8 @@ TEST(TerminalEditing, A300CharacterPasteKeepsWholeGroupsAndAnswers) {
   run.session.Press("0 Enter");
   ASSERT_TRUE(run.AtPrompt(kThird, 6));
   run.session.Press("0 Enter");
-  EXPECT_TRUE(run.Shows({kTitle, kFirst + "1", "", "", "", kSecond + "0", kThird + "0", "EN BUYUK DEGER = 1"}));
+  EXPECT_TRUE(run.Shows(
+      {kTitle, kFirst + "1", "", "", "", kSecond + "0", kThird + "0", "EN BUYUK DEGER = 1"}));
   EXPECT_EQ(run.session.WaitForExit(), 0);
 }
 
@@ -183,7 +188,8 @@ TEST(TerminalEditing, TypingThatEndsAtTheMarginPutsTheCursorOnTheNextRow) {
 
 TEST(TerminalEditing, KeyLineOnAndOffAndKeptAcrossLines) {
   EditorSession run;
-  const std::string key_line = "1       2       3       4       5       6       7       8       9       10";
+  const std::string key_line =
+      "1       2       3       4       5       6       7       8       9       10";
   ASSERT_TRUE(run.AtPrompt(kFirst, 1));
   run.session.Press("C-t");
   std::vector<std::string> rows = {kTitle, kFirst};
@@ -232,16 +238,22 @@ TEST(TerminalEditing, OverflowAndRedoFromStart) {
   ASSERT_TRUE(run.AtPrompt(kFirst, 1));
   run.session.Press("1 E 3 9 Enter");
   ASSERT_TRUE(run.AtPrompt(kFirst, 5));
-  EXPECT_TRUE(run.Shows({kTitle, kFirst + "1E39", "", "Overflow", "Redo from start", kFirst}, std::pair{23, 5}));
+  EXPECT_TRUE(run.Shows({kTitle, kFirst + "1E39", "", "Overflow", "Redo from start", kFirst},
+                        std::pair{23, 5}));
   run.session.Press("C-c");
 }
 
 TEST(TerminalEditing, InputFromAFileIsEchoedAsTyped) {
   Session session(80, 25);
-  std::ofstream(session.PathOf("in.txt"), std::ios::binary)
-      << std::string("12\x1d\x1d" "9\r\n") + "34\r\n" + "5\x1b" "6\r\n";
+  std::ofstream(session.PathOf("in.txt"), std::ios::binary) << std::string(
+                                                                   "12\x1d\x1d"
+                                                                   "9\r\n") +
+                                                                   "34\r\n" +
+                                                                   "5\x1b"
+                                                                   "6\r\n";
   session.Start(kProgram + " < in.txt", kClear);
-  std::vector<std::string> expected = {kTitle, kFirst + "92", kSecond + "34", kThird + "6", "EN BUYUK DEGER = 92"};
+  std::vector<std::string> expected = {kTitle, kFirst + "92", kSecond + "34", kThird + "6",
+                                       "EN BUYUK DEGER = 92"};
   Screen screen = session.WaitForScreen(expected);
   EXPECT_TRUE(Session::Matches(screen, expected)) << screen.Dump();
   EXPECT_EQ(session.WaitForExit(), 0);
@@ -251,7 +263,8 @@ TEST(TerminalEditing, AFileEndingBeforeACarriageReturnIsError62) {
   Session session(80, 25);
   std::ofstream(session.PathOf("in.txt"), std::ios::binary) << "12\n";
   session.Start(kProgram + " < in.txt", kClear);
-  std::vector<std::string> expected = {kTitle, kFirst + "12", "Unprintable error in module KESTREL  at address 0F5C:004B"};
+  std::vector<std::string> expected = {kTitle, kFirst + "12",
+                                       "Unprintable error in module KESTREL  at address 0F5C:004B"};
   Screen screen = session.WaitForScreen(expected);
   EXPECT_TRUE(Session::Matches(screen, expected)) << screen.Dump();
   EXPECT_EQ(session.WaitForExit(), 255);

@@ -118,26 +118,74 @@ const EditCase kEditCases[] = {
     {"overwrite is the default", {"1", "2", "3", key::kLeft, key::kLeft, "9"}, "193", 2, 0},
     {"Ins inserts", {"1", "3", key::kLeft, key::kIns, "2"}, "123", 2, 0},
     {"Left turns insert off", {key::kIns, "1", "3", key::kLeft, "2"}, "12", 2, 0},
-    {"Ctrl+J turns insert off and does nothing else", {"1", "3", key::kLeft, key::kIns, key::kCtrlJ, "2"}, "12", 2, 0},
-    {"Backspace keeps insert on", {"1", "3", key::kLeft, key::kIns, "2", key::kBackspace, "4"}, "143", 2, 0},
-    {"Backspace at index 0 deletes the first character", {"1", "2", "3", key::kHome, key::kBackspace}, "23", 0, 0},
+    {"Ctrl+J turns insert off and does nothing else",
+     {"1", "3", key::kLeft, key::kIns, key::kCtrlJ, "2"},
+     "12",
+     2,
+     0},
+    {"Backspace keeps insert on",
+     {"1", "3", key::kLeft, key::kIns, "2", key::kBackspace, "4"},
+     "143",
+     2,
+     0},
+    {"Backspace at index 0 deletes the first character",
+     {"1", "2", "3", key::kHome, key::kBackspace},
+     "23",
+     0,
+     0},
     {"Ctrl+H is Backspace too", {"1", "2", "3", key::kCtrlH}, "12", 2, 0},
-    {"Left, Backspace, Delete at the start of an empty line do nothing", {key::kBackspace, key::kLeft, key::kDel}, "", 0, 0},
-    {"Delete under the cursor, nothing at the end", {"1", "2", "3", key::kLeft, key::kLeft, key::kDel, key::kEnd, key::kDel}, "13", 2, 0},
+    {"Left, Backspace, Delete at the start of an empty line do nothing",
+     {key::kBackspace, key::kLeft, key::kDel},
+     "",
+     0,
+     0},
+    {"Delete under the cursor, nothing at the end",
+     {"1", "2", "3", key::kLeft, key::kLeft, key::kDel, key::kEnd, key::kDel},
+     "13",
+     2,
+     0},
     {"Right at the end adds a blank", {"5", key::kRight, key::kRight}, "5  ", 3, 0},
     {"Right inside moves over the text", {"5", "6", key::kHome, key::kRight, "7"}, "57", 2, 0},
     {"Esc erases the line", {"1", "2", key::kEsc, "3"}, "3", 1, 0},
-    {"Ctrl+End erases to the end", {"1", "2", "3", "4", key::kLeft, key::kLeft, key::kCtrlEnd}, "12", 2, 0},
+    {"Ctrl+End erases to the end",
+     {"1", "2", "3", "4", key::kLeft, key::kLeft, key::kCtrlEnd},
+     "12",
+     2,
+     0},
     {"Tab at index 3 reaches index 8", {"a", "b", "c", key::kTab, "d"}, "abc     d", 9, 0},
-    {"Tab inserts in insert mode", {"a", "b", key::kHome, key::kIns, key::kTab}, "        ab", 8, 0},
-    {"Tab stops count from the line's start", {"1", "2", "3", "4", "5", "6", "7", "8", key::kTab, "9"}, "12345678        9", 17, 0},
+    {"Tab inserts in insert mode",
+     {"a", "b", key::kHome, key::kIns, key::kTab},
+     "        ab",
+     8,
+     0},
+    {"Tab stops count from the line's start",
+     {"1", "2", "3", "4", "5", "6", "7", "8", key::kTab, "9"},
+     "12345678        9",
+     17,
+     0},
     {"word left from inside a word and from its start",
-     {"a", "b", " ", "c", "d", key::kLeft, key::kCtrlLeft, "X", key::kCtrlLeft, key::kCtrlLeft, "Y"}, "Yb Xd", 1, 0},
-    {"word left: every code but letters and digits separates", {"1", "+", "\xe9", "2", key::kCtrlLeft, key::kCtrlLeft, "Z"}, "Z+\xe9" "2", 1, 0},
+     {"a", "b", " ", "c", "d", key::kLeft, key::kCtrlLeft, "X", key::kCtrlLeft, key::kCtrlLeft,
+      "Y"},
+     "Yb Xd",
+     1,
+     0},
+    {"word left: every code but letters and digits separates",
+     {"1", "+", "\xe9", "2", key::kCtrlLeft, key::kCtrlLeft, "Z"},
+     "Z+\xe9"
+     "2",
+     1,
+     0},
     {"word right to the next word and to the end",
-     {"a", "b", " ", " ", "c", "d", key::kHome, key::kCtrlRight, "X", key::kCtrlRight, "Y"}, "ab  XdY", 7, 0},
+     {"a", "b", " ", " ", "c", "d", key::kHome, key::kCtrlRight, "X", key::kCtrlRight, "Y"},
+     "ab  XdY",
+     7,
+     0},
     {"Home and End", {"1", "2", key::kHome, "3", key::kEnd, "4"}, "324", 3, 0},
-    {"Up, Down, Ctrl+Home, Ctrl+G and PgUp ring the bell", {"1", key::kUp, key::kDown, key::kCtrlHome, key::kCtrlG, key::kPgUp}, "1", 1, 5},
+    {"Up, Down, Ctrl+Home, Ctrl+G and PgUp ring the bell",
+     {"1", key::kUp, key::kDown, key::kCtrlHome, key::kCtrlG, key::kPgUp},
+     "1",
+     1,
+     5},
     {"F5 and F11 are ignored without a bell", {"1", key::kF5, key::kF11}, "1", 1, 0},
     {"Enter with the cursor inside", {"1", "2", "3", key::kLeft, key::kLeft}, "123", 1, 0},
 };
@@ -190,8 +238,9 @@ TEST(LineEditor, TheCursorShowsItsShapeWhileWaitingAndTheScreenIsFlushedFirst) {
   rig.Type({"1", key::kIns, "2", key::kLeft, key::kEnter});
   rig.PromptAndRead();
   // The first key was typed ahead; then waits for Ins, 2, Left and Enter.
-  EXPECT_EQ(rig.watched.shapes, (std::vector<CursorShape>{CursorShape::Normal, CursorShape::Insert,
-                                                          CursorShape::Insert, CursorShape::Normal}));
+  EXPECT_EQ(rig.watched.shapes,
+            (std::vector<CursorShape>{CursorShape::Normal, CursorShape::Insert, CursorShape::Insert,
+                                      CursorShape::Normal}));
   for (size_t i = 1; i < rig.watched.flushes_at_wait.size(); ++i) {
     EXPECT_GT(rig.watched.flushes_at_wait[i], rig.watched.flushes_at_wait[i - 1]) << i;
   }
@@ -261,9 +310,9 @@ TEST(LineEditor, KeyLineShowsTheKeyNumbersAndStaysOnAcrossLines) {
     EditorRig rig(columns);
     rig.Type({"1", key::kCtrlT, "2", key::kEnter});
     EXPECT_EQ(rig.PromptAndRead(), "12");
-    std::string expected = columns == 80
-        ? "1       2       3       4       5       6       7       8       9       10"
-        : "1       2       3       4       5";
+    std::string expected =
+        columns == 80 ? "1       2       3       4       5       6       7       8       9       10"
+                      : "1       2       3       4       5";
     EXPECT_EQ(rig.screen.TrimmedRow(25), expected) << columns;
     EXPECT_EQ(rig.Cursor(), (std::pair{5, 26}));
     ScreenNewLine(rig.rt);
@@ -321,7 +370,10 @@ TEST(LineEditor, RedirectedOutputGetsTheLineOnceAtEnter) {
 
 TEST(LineEditor, RedirectedInputIsEchoedOnTheScreenAsTyped) {
   EditorRig rig;
-  rig.input.bytes = std::string("12\x1d\x1d" "9\0\r", 7);
+  rig.input.bytes = std::string(
+      "12\x1d\x1d"
+      "9\0\r",
+      7);
   rig.rt.input_redirected = true;
   EXPECT_EQ(rig.PromptAndRead(), "92");
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + "92");
@@ -331,7 +383,10 @@ TEST(LineEditor, RedirectedInputIsEchoedOnTheScreenAsTyped) {
 
 TEST(LineEditor, BothRedirectedLeavesTheScreenAlone) {
   EditorRig rig;
-  rig.input.bytes = std::string("12\x1d\x1d" "9\0\x14\r", 8);
+  rig.input.bytes = std::string(
+      "12\x1d\x1d"
+      "9\0\x14\r",
+      8);
   rig.rt.input_redirected = true;
   rig.rt.output_redirected = true;
   EXPECT_EQ(rig.PromptAndRead(), "92");
