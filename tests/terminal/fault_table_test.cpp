@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -19,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -207,6 +210,12 @@ void SendSignal(FaultRun& run, int signal_number) {
   kill(pid, signal_number);
 }
 
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
 // ---- The rows -------------------------------------------------------------------------------
 
 void AnswerAll(FaultRun& run, const std::string& target = "main") {
@@ -381,6 +390,129 @@ TEST_P(FaultTable, EndsAsItShouldAndPutsTheTerminalBack) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, FaultTable, ::testing::ValuesIn(kFaultRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A terminal that never answers the cursor question --------------------------------------
+
+// The program on a pseudo-terminal of the test's own, whose other side takes everything the
+// program writes and answers nothing.
+class SilentTerminal {
+ public:
+  SilentTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    name_ = ptsname(master_);
+    held_ = open(name_.c_str(), O_RDWR | O_NOCTTY);  // to read its settings before and after
+    winsize size{kRows, 80, 0, 0};
+    ioctl(held_, TIOCSWINSZ, &size);
+    tcgetattr(held_, &before_);
+  }
+  ~SilentTerminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (held_ >= 0) close(held_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return held_ >= 0; }
+
+  // The program with the terminal as its controlling terminal and both standard handles.
+  void Start() {
+    started_ = std::chrono::steady_clock::now();
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setsid();
+    int fd = open(name_.c_str(), O_RDWR);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Reads what the program writes until `text` has come; false at the deadline.
+  bool ReadUntil(const std::string& text) {
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    while (output_.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The exit code once the program has ended, polling up to the deadline; -1 if it has not.
+  int WaitForExit() {
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+      char buffer[4096];
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0) output_.append(buffer, static_cast<size_t>(got));
+      }
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  bool SettingsAsBefore() const {
+    termios now{};
+    tcgetattr(held_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+           std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before_.c_cc));
+  }
+  std::chrono::milliseconds SinceStart() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started_);
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1;
+  int held_ = -1;
+  std::string name_;
+  termios before_{};
+  pid_t pid_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  std::string output_;
+};
+
+// The program asks once, waits its bounded time, and then runs as usual; at the end the
+// terminal has its settings back, the whole screen scrolling and the cursor shown.
+TEST(SilentTerminal, TheUnansweredCursorQuestionDoesNotHangTheProgram) {
+  SilentTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  terminal.Start();
+  ASSERT_TRUE(terminal.ReadUntil(kFirst)) << terminal.output();
+  auto waited = terminal.SinceStart();
+  RecordProperty("first_prompt_ms", static_cast<int>(waited.count()));
+  EXPECT_LT(waited.count(), 5000);
+  for (const auto& [answer, next] : {std::pair<std::string, std::string>{"3\r", kSecond},
+                                     {"7\r", kThird},
+                                     {"5\r", "EN BUYUK DEGER = 7"}}) {
+    terminal.Type(answer);
+    ASSERT_TRUE(terminal.ReadUntil(next)) << terminal.output();
+  }
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  const std::string& out = terminal.output();
+  EXPECT_EQ(Occurrences(out, "\x1b[6n"), 1) << "asked again for the cursor";
+  EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
+  EXPECT_GT(out.rfind("\x1b[r"), out.rfind("\x1b[1;24r"));
+  EXPECT_TRUE(terminal.SettingsAsBefore());
+}
 
 }  // namespace
 }  // namespace kestrel
