@@ -348,7 +348,7 @@ void Terminal::DrawCells(int row, int column, const uint8_t* chars, size_t count
 }
 
 void Terminal::Remember(int row, int column, const uint8_t* chars, size_t count) {
-  if (row > kShadowRows) return;
+  if (row < 1 || row > kShadowRows || column < 1) return;
   for (size_t i = 0; i < count && column - 1 + static_cast<int>(i) < kShadowColumns; ++i) {
     shadow_.cell[row - 1][column - 1 + i] = chars[i];
     shadow_.drawn[row - 1][column - 1 + i] = true;
@@ -356,10 +356,11 @@ void Terminal::Remember(int row, int column, const uint8_t* chars, size_t count)
 }
 
 void Terminal::RememberBlanks(int row, int left, int right) {
-  if (row > kShadowRows) return;
-  for (int c = left; c <= right && c <= kShadowColumns; ++c) {
-    shadow_.cell[row - 1][c - 1] = ' ';
-    shadow_.drawn[row - 1][c - 1] = true;
+  if (row < 1 || row > kShadowRows) return;
+  int end = std::min(right, kShadowColumns);
+  for (int i = std::max(left, 1) - 1; i < end; ++i) {
+    shadow_.cell[row - 1][i] = ' ';
+    shadow_.drawn[row - 1][i] = true;
   }
 }
 

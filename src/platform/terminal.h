@@ -113,7 +113,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool visible_ = true;  // the cursor as the terminal shows it
   int style_ = 0;        // the cursor style set; 0 is the terminal's own
   bool colours_reset_ = false;
-  bool late_report_ = false;  // the cursor question went unanswered in time
+  bool late_report_ = false;     // the cursor question went unanswered in time
   bool resize_pending_ = false;  // continued at another size: a resize for the driver
   Shadow shadow_;
 

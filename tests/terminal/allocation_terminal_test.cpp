@@ -31,9 +31,7 @@ int Occurrences(const std::string& text, const std::string& part) {
 }
 
 // The pane's whole history, the rows scrolled away included.
-std::string History(Session& session) {
-  return session.Tmux("capture-pane -p -S - -t main");
-}
+std::string History(Session& session) { return session.Tmux("capture-pane -p -S - -t main"); }
 
 // Waits until the pane has shown "Redo from start" `count` times.
 bool WaitForRedo(Session& session, int count) {

@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <iterator>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -60,7 +60,8 @@ std::string RowScript(const std::string& program_command) {
          "\ncode=$?\n"
          "while [ $code = 148 ]; do printf '\\n[1]+  Stopped   kestrel\\n'; "
          "read -r _ < continue.fifo; fg %1; code=$?; done\n"
-         "i=1; while [ $i -lt " + std::to_string(kAfterLines) +
+         "i=1; while [ $i -lt " +
+         std::to_string(kAfterLines) +
          " ]; do printf 'after %d\\n' $i; i=$((i+1)); done; printf 'after " +
          std::to_string(kAfterLines) + "'\nexit $code\n";
 }
@@ -107,8 +108,8 @@ class FaultRun {
 
   // The program's process id, found by its controlling terminal; 0 when it is not running.
   int ProgramPid() {
-    std::string found = tmux::RunShell("pgrep -x kestrel -t " +
-                                       tmux::Quote(main_pane.tty.substr(std::string("/dev/").size())));
+    std::string found = tmux::RunShell(
+        "pgrep -x kestrel -t " + tmux::Quote(main_pane.tty.substr(std::string("/dev/").size())));
     return found.empty() ? 0 : std::stoi(found);
   }
 
@@ -143,7 +144,8 @@ class FaultRun {
   Screen CaptureOf(const std::string& target) {
     Screen screen;
     std::istringstream lines(session.Tmux("capture-pane -p -t " + target));
-    for (std::string line; std::getline(lines, line);) screen.rows.push_back(Session::TrimRight(line));
+    for (std::string line; std::getline(lines, line);)
+      screen.rows.push_back(Session::TrimRight(line));
     std::istringstream cursor(session.Tmux(
         "display -p -t " + target +
         " '#{cursor_x} #{cursor_y} #{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}'"));
@@ -190,8 +192,7 @@ void ExpectPutBack(FaultRun& run, int status) {
   EXPECT_EQ(*code, status);
   EXPECT_EQ(run.session.SttyAfter(), run.session.SttyBefore());
   std::string last = "after " + std::to_string(kAfterLines);
-  Screen screen =
-      run.session.WaitFor([&](const Screen& s) { return s.Row(kRows - 1) == last; });
+  Screen screen = run.session.WaitFor([&](const Screen& s) { return s.Row(kRows - 1) == last; });
   EXPECT_EQ(screen.Row(kRows - 1), last) << "the bottom row does not scroll\n" << screen.Dump();
   EXPECT_EQ(screen.Row(kRows - 2), "after " + std::to_string(kAfterLines - 1)) << screen.Dump();
   EXPECT_TRUE(screen.cursor_visible);
@@ -293,7 +294,8 @@ void StopAndContinue(FaultRun& run) {
   EXPECT_EQ(stopped.scroll_bottom, kRows - 1) << stopped.Dump();
   run.Continue();
   ASSERT_TRUE(run.AtText(kSecond + "12"));
-  Screen resumed = run.session.WaitFor([](const Screen& s) { return !Session::Contains(s, "Stopped"); });
+  Screen resumed =
+      run.session.WaitFor([](const Screen& s) { return !Session::Contains(s, "Stopped"); });
   EXPECT_FALSE(Session::Contains(resumed, "Stopped")) << resumed.Dump();
   EXPECT_NE(FaultRun::Settings(run.main_pane), run.session.SttyBefore()) << "not raw again";
   run.Type("3");
