@@ -130,9 +130,13 @@ void Terminal::LearnCursor(TerminalInfo& info) {
 
 bool Terminal::TakeResize(TerminalInfo& now) {
   CatchUp();
-  bool resized = TakeResizeSignal() || resize_pending_;
+  bool resized = TakeResizeSignal();
+  if (resize_pending_) {  // already drawn again at the new size, around the program's cursor
+    resize_pending_ = false;
+    now = {rows_, columns_, wanted_row_ > 0 ? wanted_row_ : std::min(row_, rows_), 1};
+    return true;
+  }
   if (!resized) return false;
-  resize_pending_ = false;
   shadow_ = Shadow{};  // the terminal may have moved its text around
   ReadSize();
   now = {rows_, columns_, std::min(row_, rows_), 1};
@@ -142,17 +146,31 @@ bool Terminal::TakeResize(TerminalInfo& now) {
 
 // Continued after a stop: the shell may have written over the screen meanwhile, so what the
 // program has drawn is drawn again where it was and the cursor put back. Continued at another
-// size, it is a resize instead.
+// size, the drawing moves up as far as the cursor's row must to stay above the bottom row, and
+// the driver learns of the new size with the cursor there.
 void Terminal::CatchUp() {
   if (!raw_ || !TakeContinueSignal()) return;
   int rows = rows_;
   int columns = columns_;
   ReadSize();
   if (rows != rows_ || columns != columns_) {
+    int window_bottom = std::max(1, rows_ - 1);
+    ShiftShadowUp(std::max(0, wanted_row_ - window_bottom));
     resize_pending_ = true;
-    return;
   }
   Repaint();
+}
+
+void Terminal::ShiftShadowUp(int count) {
+  if (count <= 0) return;
+  for (int r = 0; r < kShadowRows; ++r) {
+    bool kept = r + count < kShadowRows;
+    for (int c = 0; c < kShadowColumns; ++c) {
+      shadow_.cell[r][c] = kept ? shadow_.cell[r + count][c] : ' ';
+      shadow_.drawn[r][c] = kept && shadow_.drawn[r + count][c];
+    }
+  }
+  wanted_row_ -= count;
 }
 
 // What others wrote behind the program's cursor and below it is taken away: the rest of the

@@ -81,6 +81,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   void RememberBlanks(int row, int left, int right);
   void RememberScroll(int top, int bottom);
   void CatchUp();
+  void ShiftShadowUp(int count);
   void Repaint();
   void EraseBehindCursor();
   void EnterRawMode();

@@ -76,10 +76,11 @@ class FaultRun {
   explicit FaultRun(int columns = 80) : session(columns, kRows) {}
 
   // Starts the program (with `prefix` before it on its command line, `suffix` behind).
-  void Start(const std::string& prefix = "", const std::string& suffix = "") {
+  void Start(const std::string& prefix = "", const std::string& suffix = "",
+             const std::string& prelude = kClear) {
     mkfifo(session.PathOf("continue.fifo").c_str(), 0600);
     std::ofstream(session.PathOf("row.sh")) << RowScript(prefix + kProgram + suffix);
-    session.Start("bash row.sh", kClear);
+    session.Start("bash row.sh", prelude);
     main_pane = {"main", Tty("main")};
   }
 
@@ -275,36 +276,6 @@ void SigtermInKeyWait(FaultRun& run) { SignalDuringKeyWait(run, SIGTERM); }
 void SighupInKeyWait(FaultRun& run) { SignalDuringKeyWait(run, SIGHUP); }
 void SigquitInKeyWait(FaultRun& run) { SignalDuringKeyWait(run, SIGQUIT); }
 
-// Stopped halfway through a line: while stopped the terminal is as found and the shell writes
-// on it; on `fg` raw mode comes back, the screen is drawn again as the program left it, and
-// the line goes on where it was.
-void StopAndContinue(FaultRun& run) {
-  run.Start();
-  run.Answer(kFirst, "3");
-  ASSERT_TRUE(run.AtText(kSecond));
-  run.Type("12");
-  ASSERT_TRUE(run.AtText(kSecond + "12"));
-  SendSignal(run, SIGTSTP);
-  Screen stopped = run.session.WaitFor([&](const Screen& s) {
-    return Session::Contains(s, "Stopped") && s.cursor_visible &&
-           FaultRun::Settings(run.main_pane) == run.session.SttyBefore();
-  });
-  EXPECT_EQ(FaultRun::Settings(run.main_pane), run.session.SttyBefore());
-  EXPECT_TRUE(stopped.cursor_visible);
-  EXPECT_EQ(stopped.scroll_bottom, kRows - 1) << stopped.Dump();
-  run.Continue();
-  ASSERT_TRUE(run.AtText(kSecond + "12"));
-  Screen resumed =
-      run.session.WaitFor([](const Screen& s) { return !Session::Contains(s, "Stopped"); });
-  EXPECT_FALSE(Session::Contains(resumed, "Stopped")) << resumed.Dump();
-  EXPECT_NE(FaultRun::Settings(run.main_pane), run.session.SttyBefore()) << "not raw again";
-  run.Type("3");
-  run.session.Press("Enter");
-  run.Answer(kThird, "5");
-  ExpectPutBack(run, 0);
-  ExpectShown(run, kSecond + "123\n" + kThird + "5\nEN BUYUK DEGER = 123");
-}
-
 // Resizes the window and waits until its terminal has the new size: tmux tells the terminal
 // a little after the window has changed.
 void ResizeTo(FaultRun& run, int columns, int rows) {
@@ -319,6 +290,46 @@ void ResizeTo(FaultRun& run, int columns, int rows) {
   }
   EXPECT_EQ(size, want);
 }
+
+// Stopped halfway through a line: while stopped the terminal is as found and the shell writes
+// on it; on `fg` raw mode comes back, the screen is drawn again as the program left it, and
+// the line goes on where it was. `shrink_to` rows, when given, is the window's height while
+// stopped: the program, started low on the screen, then draws its rows higher up so that its
+// line stays above the bottom row.
+void StopAndContinueAt(FaultRun& run, int shrink_to) {
+  run.Start("", "", shrink_to > 0 ? kClear + "; printf '\\033[20;1H'" : kClear);
+  run.Answer(kFirst, "3");
+  ASSERT_TRUE(run.AtText(kSecond));
+  run.Type("12");
+  ASSERT_TRUE(run.AtText(kSecond + "12"));
+  SendSignal(run, SIGTSTP);
+  Screen stopped = run.session.WaitFor([&](const Screen& s) {
+    return Session::Contains(s, "Stopped") && s.cursor_visible &&
+           FaultRun::Settings(run.main_pane) == run.session.SttyBefore();
+  });
+  EXPECT_EQ(FaultRun::Settings(run.main_pane), run.session.SttyBefore());
+  EXPECT_TRUE(stopped.cursor_visible);
+  EXPECT_EQ(stopped.scroll_bottom, kRows - 1) << stopped.Dump();
+  if (shrink_to > 0) ResizeTo(run, 70, shrink_to);
+  run.Continue();
+  ASSERT_TRUE(run.AtText(kSecond + "12"));
+  Screen resumed =
+      run.session.WaitFor([](const Screen& s) { return !Session::Contains(s, "Stopped"); });
+  EXPECT_FALSE(Session::Contains(resumed, "Stopped")) << resumed.Dump();
+  EXPECT_LT(resumed.cursor_y, shrink_to > 0 ? shrink_to - 1 : kRows - 1) << resumed.Dump();
+  EXPECT_NE(FaultRun::Settings(run.main_pane), run.session.SttyBefore()) << "not raw again";
+  run.Type("3");
+  run.session.Press("Enter");
+  ASSERT_TRUE(run.AtText(kThird));
+  if (shrink_to > 0) ResizeTo(run, 80, kRows);
+  run.Type("5");
+  run.session.Press("Enter");
+  ExpectPutBack(run, 0);
+  ExpectShown(run, kSecond + "123\n" + kThird + "5\nEN BUYUK DEGER = 123");
+}
+
+void StopAndContinue(FaultRun& run) { StopAndContinueAt(run, 0); }
+void StopShrinkAndContinue(FaultRun& run) { StopAndContinueAt(run, 12); }
 
 // The window shrinks while a line is typed, and grows again at the next question.
 void ResizeWhileTyping(FaultRun& run) {
@@ -378,6 +389,7 @@ const FaultRow kFaultRows[] = {
     {"SighupDuringKeyWait", SighupInKeyWait},
     {"SigquitDuringKeyWait", SigquitInKeyWait},
     {"StopAndContinue", StopAndContinue},
+    {"StopShrinkAndContinue", StopShrinkAndContinue},
     {"ResizeWhileTyping", ResizeWhileTyping},
     {"TermUnset", TermUnset},
     {"TermDumb", TermDumb},
