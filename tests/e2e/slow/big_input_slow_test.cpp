@@ -1,6 +1,7 @@
 // Inputs of 1 GB on standard input, end to end: the program reads them to their end in flat
-// memory and ends with the report of error 62. Slow: every group of 16 characters refused
-// beyond the line's limit rings the bell as a write of one byte, tens of millions of them.
+// memory and ends with the report of error 62. Slow: every group of characters refused beyond
+// the line's limit rings the bell as a write of one byte, tens or hundreds of millions of them.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -35,16 +36,40 @@ std::string MakeBigFile(size_t size, const std::string& pattern) {
   return path;
 }
 
+// The output file's size, its first and last bytes, and the bells in between, read a block
+// at a time: the output of a run is hundreds of megabytes.
+struct OutputSummary {
+  size_t size = 0;
+  std::string head;
+  std::string tail;
+  size_t bells = 0;
+};
+
+OutputSummary Summarize(const std::string& path, size_t head_size, size_t tail_size) {
+  OutputSummary summary;
+  int fd = open(path.c_str(), O_RDONLY);
+  static char block[1 << 20];
+  for (ssize_t got; fd >= 0 && (got = read(fd, block, sizeof block)) > 0;) {
+    size_t n = static_cast<size_t>(got);
+    if (summary.head.size() < head_size)
+      summary.head.append(block, std::min(n, head_size - summary.head.size()));
+    summary.bells += static_cast<size_t>(std::count(block, block + n, '\a'));
+    summary.tail.append(block, n);
+    if (summary.tail.size() > tail_size) summary.tail.erase(0, summary.tail.size() - tail_size);
+    summary.size += n;
+  }
+  if (fd >= 0) close(fd);
+  return summary;
+}
+
 struct BigInput {
   const char* name;
   std::string pattern;
-  size_t characters;  // of the line: line feeds are skipped, so it is all one line
+  size_t bells;
 };
 
 class GigabyteInput : public ::testing::TestWithParam<BigInput> {};
 
-// The line takes 15 groups of 16 (240 characters); every later group that is put in is
-// refused with one bell; the last group, still pending at the end, is dropped without one.
 TEST_P(GigabyteInput, FinishesInFlatMemoryWithError62) {
   const BigInput& input = GetParam();
   RunSpec small;
@@ -55,22 +80,35 @@ TEST_P(GigabyteInput, FinishesInFlatMemoryWithError62) {
   RunSpec spec;
   spec.input_path = path;
   spec.output_kind = OutputKind::File;
+  spec.output_path = path + ".out";
   spec.timeout_seconds = 3600;
   RunResult run = RunKestrel(spec);
   unlink(path.c_str());
+  OutputSummary output =
+      Summarize(spec.output_path, kTitle.size() + kFirst.size(), kEarlyEnd.size());
+  unlink(spec.output_path.c_str());
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 255);
-  size_t groups = (input.characters - 1) / 16;
-  size_t bells = groups - 15;
-  EXPECT_EQ(run.output.size(), kTitle.size() + kFirst.size() + bells + kEarlyEnd.size());
-  EXPECT_TRUE(run.output == kTitle + kFirst + std::string(bells, '\a') + kEarlyEnd);
+  EXPECT_EQ(output.head, kTitle + kFirst);
+  EXPECT_EQ(output.tail, kEarlyEnd);
+  EXPECT_EQ(output.bells, input.bells);
+  EXPECT_EQ(output.size, kTitle.size() + kFirst.size() + input.bells + kEarlyEnd.size());
   EXPECT_LT(run.max_rss_kb, baseline + 2048);
 }
 
+// One line: the characters go in by groups of 16; 15 groups fit (240 characters), every later
+// group is refused with one bell, and the last, still pending at the end, is dropped without.
+constexpr size_t kOneLineBells = (kGigabyte - 1) / 16 - 15;
+// Short Unix lines: each line feed (an editing code that does nothing) first puts the pending
+// "12" into the line, so the groups are of 2: 127 fit (254 characters) and every later one
+// rings the bell. The file ends inside its last line, after a "1" that stays pending.
+constexpr size_t kShortLines = kGigabyte / 3;
+constexpr size_t kShortLineBells = kShortLines - 127;
+
 const BigInput kInputs[] = {
-    {"OneLine", "1234567", kGigabyte},
-    {"ShortUnixLines", "12\n", kGigabyte / 3 * 2 + 1},  // the last "12\n" is cut after its "1"
+    {"OneLine", "1234567", kOneLineBells},
+    {"ShortUnixLines", "12\n", kShortLineBells},
 };
 
 INSTANTIATE_TEST_SUITE_P(Slow, GigabyteInput, ::testing::ValuesIn(kInputs),
