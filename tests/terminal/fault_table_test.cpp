@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -206,6 +207,13 @@ void ExpectShown(FaultRun& run, const std::string& text, const std::string& targ
   EXPECT_NE(history.find(text), std::string::npos) << "\"" << text << "\" lost:\n" << history;
 }
 
+// A death by a signal: the shell's status 128 + n, and the shell's notice of the job's death,
+// which it gives only for a process that a signal ended ("Terminated", "Hangup", "Quit").
+void ExpectDiedOf(FaultRun& run, int signal_number) {
+  ExpectPutBack(run, DiedOf(signal_number));
+  ExpectShown(run, strsignal(signal_number));
+}
+
 void SendSignal(FaultRun& run, int signal_number) {
   int pid = run.ProgramPid();
   ASSERT_GT(pid, 0) << "the program is not running";
@@ -251,7 +259,7 @@ void SignalDuringLineEntry(FaultRun& run, int signal_number) {
   run.Type("12");
   ASSERT_TRUE(run.AtText(kSecond + "12"));
   SendSignal(run, signal_number);
-  ExpectPutBack(run, DiedOf(signal_number));
+  ExpectDiedOf(run, signal_number);
   ExpectShown(run, kFirst + "3\n" + kSecond + "12");
 }
 
@@ -265,7 +273,7 @@ void SignalDuringKeyWait(FaultRun& run, int signal_number) {
   Screen waiting = run.session.WaitForText(kHitAnyKey);
   ASSERT_TRUE(Session::Contains(waiting, kHitAnyKey)) << waiting.Dump();
   SendSignal(run, signal_number);
-  ExpectPutBack(run, DiedOf(signal_number));
+  ExpectDiedOf(run, signal_number);
   ExpectShown(run, kFirst + "3\n" + kSecond + "4*Break*\n" + kHitAnyKey);
 }
 
