@@ -175,14 +175,13 @@ void Terminal::ShiftShadowUp(int count) {
 
 // What others wrote behind the program's cursor and below it is taken away: the rest of the
 // cursor's row from the last cell drawn there, and every row below.
+// On a terminal taller than what is remembered, a cursor below that part is left as it is.
 void Terminal::EraseBehindCursor() {
-  if (wanted_row_ <= 0) return;
   int row = wanted_row_;
+  if (row <= 0 || row > kShadowRows) return;
   int last = 0;
-  if (row <= kShadowRows) {
-    for (int c = 0; c < std::min(columns_, kShadowColumns); ++c) {
-      if (shadow_.drawn[row - 1][c]) last = c + 1;
-    }
+  for (int c = 0; c < std::min(columns_, kShadowColumns); ++c) {
+    if (shadow_.drawn[row - 1][c]) last = c + 1;
   }
   if (last < columns_) {
     MoveTo(row, last + 1);
