@@ -103,10 +103,12 @@ bool WholeDouble(uint64_t digits, int power, double& result) {
 // unit: wherever the exact value is farther than that from a midpoint between two Doubles, both
 // round to the same Double. The product below is the exact value to within 2^-125.
 bool RoundToDoubleSafely(uint64_t digits, int power, double& result) {
-  if (power < kMinPowerOfTen128 || power > kMaxPowerOfTen128) return false;
+  if (digits == 0 || power < kMinPowerOfTen128 || power > kMaxPowerOfTen128) return false;
   const PowerOfTen128& t = kPowersOfTen128[power - kMinPowerOfTen128];
   int lead = std::countl_zero(digits);
   uint64_t w = digits << lead;
+  // cppcheck takes the 128-bit type for a 64-bit one here.
+  // cppcheck-suppress [shiftTooManyBits, redundantInitialization]
   uint128 z = uint128{w} * t.high + ((uint128{w} * t.low) >> 64);
   bool top = (z >> 127) != 0;
   int shift = top ? 75 : 74;  // leaves 53 bits
