@@ -1,9 +1,95 @@
 // Key input: keys of the terminal and bytes of redirected input as characters and editing codes.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 namespace kestrel {
 
 struct Runtime;
+class KeySource;
+
+enum class KeyKind : uint8_t { Character, Edit, EndOfInput };
+
+// One key for the line editor: a character for the line, an editing code (0 to 128), or the
+// end of redirected input.
+struct KeyEvent {
+  KeyKind kind = KeyKind::EndOfInput;
+  uint8_t code = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+constexpr KeyEvent CharacterKey(uint8_t c) { return {KeyKind::Character, c}; }
+constexpr KeyEvent EditKey(uint8_t code) { return {KeyKind::Edit, code}; }
+inline constexpr KeyEvent kEndOfInput{KeyKind::EndOfInput, 0};
+
+namespace edit {
+inline constexpr uint8_t kWordLeft = 2;
+inline constexpr uint8_t kBreak = 3;
+inline constexpr uint8_t kEraseToEnd = 5;
+inline constexpr uint8_t kWordRight = 6;
+inline constexpr uint8_t kBackspace = 8;
+inline constexpr uint8_t kTab = 9;
+inline constexpr uint8_t kLineFeed = 10;
+inline constexpr uint8_t kHome = 11;
+inline constexpr uint8_t kEnter = 13;
+inline constexpr uint8_t kEnd = 14;
+inline constexpr uint8_t kZeroByte = 16;
+inline constexpr uint8_t kSwitchInsert = 18;
+inline constexpr uint8_t kSwitchKeyLine = 20;
+inline constexpr uint8_t kEraseLine = 21;
+inline constexpr uint8_t kRight = 28;
+inline constexpr uint8_t kLeft = 29;
+inline constexpr uint8_t kFirstFunctionKey = 32;  // F1
+inline constexpr uint8_t kLastFunctionKey = 43;   // F12
+inline constexpr uint8_t kDelete = 127;
+inline constexpr uint8_t kUnknownKey = 128;
+}  // namespace edit
+
+inline constexpr int kFunctionKeys = 12;
+
+// The label texts of F1 to F12, shown by the key line. Nothing in this program sets them, so a
+// function key always gives its editing code.
+inline constexpr std::string_view kFunctionKeyLabels[kFunctionKeys] = {};
+
+// A key as a PC keyboard reports it: a character code, and a scan code that names the key.
+// Character 0 marks an extended key, whose scan code picks the editing code.
+struct TerminalKey {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+  bool gone = false;  // the terminal went away; no key will come any more
+};
+
+// A scan code that stands for no key of the extended-key table: Alt+letter, unknown sequences.
+inline constexpr uint8_t kNoTableScan = 0xFF;
+
+struct KeyInput {
+  int held_byte = -1;  // a terminal byte already read (by KeyWaiting) that the next key starts with
+  // The terminal's erase character, which its Backspace key sends; set from the terminal's
+  // settings at start-up. 0 means the terminal has none.
+  uint8_t erase_character = 0x7F;
+};
+
+// How long a lone Esc waits for a byte that could continue a sequence, and how long each further
+// byte of a begun sequence may take (bytes of one key can arrive apart over a slow link).
+inline constexpr int kEscapeWaitMs = 100;
+inline constexpr int kSequenceByteWaitMs = 1000;
+
+// Reads one key from the terminal's bytes, a whole escape sequence at a time, waiting for good
+// for its first byte.
+TerminalKey ReadTerminalKey(KeySource& source, KeyInput& state);
+
+// The editing code of an extended key's scan code, 128 when the table has none.
+uint8_t LookUpExtendedKey(uint8_t scan);
+
+// A character code as the editor sees it: below 32 through the control table.
+KeyEvent KeyFromCode(uint8_t code);
+
+// The next key, waiting for it when none is ready.
+KeyEvent ReadKey(Runtime& rt);
+
+// For the terminal only: true when a key can be read without waiting. Never blocks.
+bool KeyWaiting(Runtime& rt);
 
 // Drops every key typed ahead on the terminal.
 void DiscardTypedAhead(Runtime& rt);

@@ -1,29 +1,386 @@
 #include "console_in/line_editor.h"
 
+#include <array>
+#include <cstring>
+
+#include "console_in/key_input.h"
 #include "console_out/console_output.h"
+#include "console_out/screen_driver.h"
 #include "program/errors.h"
 #include "program/runtime.h"
 
 namespace kestrel {
+namespace {
 
-// The plain line source: a carriage return ends the line, a line feed is skipped, byte 3 is
-// Break; the typed line reaches redirected output once, at the end.
-void ReadLine(Runtime& rt) {
-  LineEditor& editor = rt.editor;
-  editor.length = 0;
-  editor.buffer[0] = 0;
-  for (;;) {
-    int byte = rt.standard_input->Get();
-    if (byte < 0) RaiseError(rt, kErrorInputPastEnd);
-    if (byte == '\r') break;
-    if (byte == '\n') continue;
-    if (byte == 3) HandleBreak(rt);
-    if (editor.length < kMaxLineLength) {
-      editor.buffer[editor.length++] = static_cast<uint8_t>(byte);
-      editor.buffer[editor.length] = 0;
+// ---- The screen side ------------------------------------------------------------------------
+
+// With both standard handles redirected nothing is shown while typing and the cursor is left
+// alone; the screen is not even touched.
+bool ScreenSilent(const Runtime& rt) { return rt.input_redirected && rt.output_redirected; }
+
+// While typing the echo is for the screen only; once the line is done it is output proper, and
+// a redirected output gets it too (the screen keeps its copy when the keys came from it).
+void Echo(Runtime& rt, uint8_t c) {
+  if (!rt.editor.done) {
+    if (!ScreenSilent(rt)) ScreenPutChar(rt, c);
+    return;
+  }
+  WriteChar(rt, c);
+  if (rt.output_redirected && !rt.input_redirected) ScreenPutChar(rt, c);
+}
+
+// One cell to the left; from column 1 to the last column of the row above. A line that has
+// scrolled off the top of the screen cannot be followed there, so row 1 is as far as it goes.
+void MoveLeftOneCell(Runtime& rt) {
+  if (ScreenSilent(rt)) return;
+  const ScreenDriver& screen = rt.screen;
+  if (screen.cursor_column > 1) {
+    SetCursorPosition(rt, screen.cursor_row, screen.cursor_column - 1);
+  } else if (screen.cursor_row > 1) {
+    SetCursorPosition(rt, screen.cursor_row - 1, GetLineWidth(rt));
+  }
+}
+
+void MoveLeftBy(Runtime& rt, int cells) {
+  for (int i = 0; i < cells; ++i) MoveLeftOneCell(rt);
+}
+
+// When the last echo filled the row's last column the cursor would sit beyond the margin; the
+// character at `index` (a blank at the end) is echoed so that it shows in column 1 of the next
+// row, scrolled into view.
+void MarginStep(Runtime& rt, int index) {
+  const LineEditor& e = rt.editor;
+  if (rt.screen.cursor_column != GetLineWidth(rt) + 1) return;
+  Echo(rt, index < e.length ? e.buffer[index] : ' ');
+  MoveLeftOneCell(rt);
+}
+
+void HideEditCursor(Runtime& rt) {
+  if (!ScreenSilent(rt)) HideCursor(rt);
+}
+
+void ShowEditCursor(Runtime& rt) {
+  if (!ScreenSilent(rt))
+    ShowCursor(rt, rt.editor.insert_mode ? CursorShape::Insert : CursorShape::Normal);
+}
+
+void NoteRedrawMarks(LineEditor& e) {
+  e.screen_index = e.cursor;
+  e.first_changed = e.cursor;
+  e.old_length = e.length;
+}
+
+// Rewrites the line from the first changed index, blanks what a shorter line left behind, and
+// brings the screen cursor to the cursor's character.
+void Redraw(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  MoveLeftBy(rt, e.screen_index - e.first_changed);
+  for (int i = e.first_changed; i < e.length; ++i) Echo(rt, e.buffer[i]);
+  int left_over = e.old_length - e.length;
+  for (int i = 0; i < left_over; ++i) Echo(rt, ' ');
+  MoveLeftBy(rt, left_over);
+  if (e.cursor < e.length) {
+    MoveLeftBy(rt, e.length - e.cursor);
+  } else {
+    MarginStep(rt, e.cursor);
+  }
+}
+
+// ---- Changing the line ----------------------------------------------------------------------
+
+// Puts n characters in at the cursor, inserting or overwriting; a group that would make the
+// line longer than the limit is refused whole, with the bell.
+void PutIntoLine(Runtime& rt, const uint8_t* chars, int n) {
+  LineEditor& e = rt.editor;
+  NoteRedrawMarks(e);
+  if (e.insert_mode) {
+    if (e.length + n > kMaxLineLength) return SoundBell(rt);
+    std::memmove(e.buffer + e.cursor + n, e.buffer + e.cursor, e.length - e.cursor + 1);
+    e.length += n;
+  } else {
+    int beyond_end = n - (e.length - e.cursor);
+    if (beyond_end > 0) {
+      if (e.cursor + n > kMaxLineLength) return SoundBell(rt);
+      e.length += beyond_end;
+      e.buffer[e.length] = 0;
     }
   }
-  for (int i = 0; i < editor.length; ++i) WriteChar(rt, editor.buffer[i]);
+  std::memcpy(e.buffer + e.cursor, chars, n);
+  e.cursor += n;
+  Redraw(rt);
+}
+
+void PutPending(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  if (e.pending_count == 0) return;
+  PutIntoLine(rt, e.pending, e.pending_count);
+  e.pending_count = 0;
+}
+
+void AddPending(Runtime& rt, uint8_t c) {
+  LineEditor& e = rt.editor;
+  if (e.pending_count == kMaxPending) PutPending(rt);
+  e.pending[e.pending_count++] = c;
+}
+
+// Removes the character at index; the terminating zero moves along.
+void DeleteAt(LineEditor& e, int index) {
+  std::memmove(e.buffer + index, e.buffer + index + 1, e.length - index);
+  --e.length;
+  e.first_changed = index;
+}
+
+bool IsWordCharacter(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// ---- The editing actions --------------------------------------------------------------------
+
+void StepLeft(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  if (e.cursor == 0) return;
+  MoveLeftOneCell(rt);
+  --e.cursor;
+}
+
+void StepRight(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  Echo(rt, e.buffer[e.cursor]);
+  ++e.cursor;
+  MarginStep(rt, e.cursor);
+}
+
+void Left(Runtime& rt) { StepLeft(rt); }
+
+// At the end of the line Right types a blank.
+void Right(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  if (e.cursor < e.length) return StepRight(rt);
+  AddPending(rt, ' ');
+}
+
+// Looks first at the character left of the cursor, so from a word's start it reaches the
+// previous word's start.
+void WordLeft(Runtime& rt) {
+  const LineEditor& e = rt.editor;
+  int target = e.cursor;
+  while (target > 0 && !IsWordCharacter(e.buffer[target - 1])) --target;
+  while (target > 0 && IsWordCharacter(e.buffer[target - 1])) --target;
+  while (e.cursor > target) StepLeft(rt);
+}
+
+void WordRight(Runtime& rt) {
+  const LineEditor& e = rt.editor;
+  int target = e.cursor;
+  while (target < e.length && IsWordCharacter(e.buffer[target])) ++target;
+  while (target < e.length && !IsWordCharacter(e.buffer[target])) ++target;
+  while (e.cursor < target) StepRight(rt);
+}
+
+void Home(Runtime& rt) {
+  NoteRedrawMarks(rt.editor);
+  rt.editor.cursor = 0;
+  Redraw(rt);
+}
+
+void End(Runtime& rt) {
+  NoteRedrawMarks(rt.editor);
+  rt.editor.cursor = rt.editor.length;
+  Redraw(rt);
+}
+
+void EraseToEnd(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  NoteRedrawMarks(e);
+  e.length = e.cursor;
+  e.buffer[e.length] = 0;
+  Redraw(rt);
+}
+
+void EraseLine(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  NoteRedrawMarks(e);
+  e.cursor = 0;
+  e.first_changed = 0;
+  e.length = 0;
+  e.buffer[0] = 0;
+  Redraw(rt);
+}
+
+// At index 0 Backspace takes the line's first character.
+void Backspace(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  NoteRedrawMarks(e);
+  if (e.length == 0) return;
+  if (e.cursor > 0) --e.cursor;
+  DeleteAt(e, e.cursor);
+  Redraw(rt);
+}
+
+void Delete(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  NoteRedrawMarks(e);
+  if (e.cursor == e.length) return;
+  DeleteAt(e, e.cursor);
+  Redraw(rt);
+}
+
+// Blanks up to the next multiple of 8, counted from the line's start.
+void Tab(Runtime& rt) {
+  static constexpr uint8_t kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  PutIntoLine(rt, kBlanks, 8 - rt.editor.cursor % 8);
+}
+
+void SwitchInsertMode(Runtime& rt) { rt.editor.insert_mode = !rt.editor.insert_mode; }
+
+void Bell(Runtime& rt) { SoundBell(rt); }
+
+void Nothing(Runtime&) {}
+
+// The line is complete. The print position goes back to where the cursor stood, so number
+// entry's line end starts from there.
+void Enter(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  e.done = true;
+  int row = rt.screen.cursor_row;
+  int column = rt.screen.cursor_column;
+  if (rt.output_redirected) {
+    MoveLeftBy(rt, e.cursor);
+    for (int i = 0; i < e.length; ++i) Echo(rt, e.buffer[i]);
+    MarginStep(rt, e.length);
+  } else {
+    End(rt);
+  }
+  if (!ScreenSilent(rt)) SetCursorPosition(rt, row, column);
+}
+
+[[noreturn]] void Break(Runtime& rt) {
+  rt.editor.done = true;
+  End(rt);
+  HandleBreak(rt);
+}
+
+// Characters still pending are not put in: the line is never delivered anyway.
+[[noreturn]] void EndOfInput(Runtime& rt) {
+  rt.editor.done = true;
+  End(rt);
+  RaiseError(rt, kErrorInputPastEnd);
+}
+
+struct EditAction {
+  void (*act)(Runtime&) = Bell;
+  bool ends_insert = false;  // the code turns insert mode off before it acts
+};
+
+constexpr std::array<EditAction, edit::kUnknownKey + 1> MakeActionTable() {
+  std::array<EditAction, edit::kUnknownKey + 1> table{};
+  table[edit::kWordLeft] = {WordLeft, true};
+  table[edit::kBreak] = {Break, true};
+  table[edit::kEraseToEnd] = {EraseToEnd, true};
+  table[edit::kWordRight] = {WordRight, true};
+  table[edit::kLineFeed] = {Nothing, true};
+  table[edit::kHome] = {Home, true};
+  table[edit::kEnter] = {Enter, true};
+  table[edit::kEnd] = {End, true};
+  table[edit::kEraseLine] = {EraseLine, true};
+  table[edit::kRight] = {Right, true};
+  table[edit::kLeft] = {Left, true};
+  table[edit::kBackspace] = {Backspace, false};
+  table[edit::kTab] = {Tab, false};
+  table[edit::kSwitchInsert] = {SwitchInsertMode, false};
+  table[edit::kSwitchKeyLine] = {SwitchKeyLine, false};
+  table[edit::kDelete] = {Delete, false};
+  for (int code = edit::kFirstFunctionKey; code <= edit::kLastFunctionKey; ++code) {
+    table[code] = {Nothing, false};
+  }
+  return table;
+}
+constexpr std::array<EditAction, edit::kUnknownKey + 1> kActions = MakeActionTable();
+
+void PerformEditCode(Runtime& rt, uint8_t code) {
+  PutPending(rt);
+  const EditAction& action = kActions[code <= edit::kUnknownKey ? code : edit::kUnknownKey];
+  if (action.ends_insert) rt.editor.insert_mode = false;
+  action.act(rt);
+}
+
+// Typed-ahead characters gather while further keys are ready and go in as one group; the
+// screen is brought up to date before the editor waits.
+KeyEvent WaitForKey(Runtime& rt) {
+  bool console = !rt.input_redirected;
+  bool key_ready = console && KeyWaiting(rt);
+  if (console && !key_ready) PutPending(rt);
+  ShowEditCursor(rt);
+  if (!key_ready) FlushScreen(rt);
+  KeyEvent key = ReadKey(rt);
+  HideEditCursor(rt);
+  return key;
+}
+
+void HandleKey(Runtime& rt, const KeyEvent& key) {
+  switch (key.kind) {
+    case KeyKind::Character:
+      return AddPending(rt, key.code);
+    case KeyKind::Edit:
+      return PerformEditCode(rt, key.code);
+    case KeyKind::EndOfInput:
+      EndOfInput(rt);
+  }
+}
+
+// The bottom row's function key numbers: 8 columns per key, the label cut or padded to 6
+// characters (5 for key 10, whose number takes two).
+void DrawKeyLabels(Runtime& rt) {
+  int keys = GetLineWidth(rt) / 8;
+  if (keys > 10) keys = 10;
+  for (int k = 1; k <= keys; ++k) {
+    int width = 6;
+    if (k == 10) {
+      ScreenPutChar(rt, '1');
+      ScreenPutChar(rt, '0');
+      width = 5;
+    } else {
+      ScreenPutChar(rt, static_cast<uint8_t>('0' + k));
+    }
+    std::string_view label = kFunctionKeyLabels[k - 1];
+    for (int i = 0; i < width; ++i) {
+      ScreenPutChar(rt, i < static_cast<int>(label.size()) ? static_cast<uint8_t>(label[i]) : ' ');
+    }
+    ScreenPutChar(rt, ' ');
+  }
+}
+
+}  // namespace
+
+// Draws the bottom row as the key line's state says, leaving the logical cursor where it was.
+void ShowKeyLine(Runtime& rt) {
+  ScreenDriver& screen = rt.screen;
+  if (!screen.used) return;
+  int row = screen.cursor_row;
+  int column = screen.cursor_column;
+  HideCursor(rt);
+  SetCursorPosition(rt, screen.bottom_row, 1);
+  if (screen.key_line_on) {
+    DrawKeyLabels(rt);
+  } else {
+    BlankRestOfRow(rt);
+  }
+  SetCursorPosition(rt, row, column);
+}
+
+void SwitchKeyLine(Runtime& rt) {
+  rt.screen.draw_key_line = ShowKeyLine;  // a form feed draws the bottom row again
+  rt.screen.key_line_on = !rt.screen.key_line_on;
+  ShowKeyLine(rt);
+}
+
+void ReadLine(Runtime& rt) {
+  LineEditor& e = rt.editor;
+  e = LineEditor{};
+  MarginStep(rt, 0);
+  HideEditCursor(rt);
+  while (!e.done) HandleKey(rt, WaitForKey(rt));
+  HideEditCursor(rt);
 }
 
 }  // namespace kestrel

@@ -51,6 +51,9 @@ class Terminal final : public ScreenBackend, public KeySource {
 
   const TerminalStats& stats() const { return stats_; }
   bool utf8() const { return utf8_; }
+  // The terminal's erase character as found before raw mode (what its Backspace key sends);
+  // 0 when it has none, 0x7F (the usual one) when raw mode was never entered.
+  uint8_t erase_character() const { return raw_ ? saved_.c_cc[VERASE] : 0x7F; }
 
  private:
   static constexpr size_t kOutputSize = 8192;

@@ -32,5 +32,6 @@ int main() {
   }
   rt.end_process = EndProcess;
   kestrel::StartUp(rt, environ);
+  if (rt.keyboard != nullptr) rt.keys.erase_character = terminal.erase_character();
   kestrel::RunDialogue(rt);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console_in/key_input.h"
 #include "console_in/line_editor.h"
 #include "console_in/number_entry.h"
 #include "console_out/console_output.h"
@@ -44,6 +45,7 @@ struct Runtime {
   PrintState print;
   ScreenDriver screen;
   LineEditor editor;
+  KeyInput keys;
   EntryState entry;
 
   ByteSink* standard_output = nullptr;

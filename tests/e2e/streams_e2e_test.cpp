@@ -97,6 +97,8 @@ TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
   }
 }
 
+// The line is put in by groups of 16: fifteen fit, every later full group is refused with a
+// bell, and the last 9 characters (the 7 among them) still fit behind the 240.
 TEST(BadInput, LinesFarOverTheLimitAreCutAndStillAnswer) {
   std::string line(5000, ' ');
   line += "7\r\n";
@@ -104,7 +106,8 @@ TEST(BadInput, LinesFarOverTheLimitAreCutAndStillAnswer) {
   spec.input = line + line + line;
   RunResult run = RunKestrel(spec);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(EndsWith(run.output, "EN BUYUK DEGER = 0 \r\n"));
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'), 3 * 297);
+  EXPECT_TRUE(EndsWith(run.output, std::string(248, ' ') + "7\r\nEN BUYUK DEGER = 7 \r\n"));
 }
 
 std::string MakeBigFile(size_t size, const std::string& pattern) {

@@ -228,8 +228,8 @@ TEST(StandardOutputToAFile, ReceivesTheDialogueAsBytes) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
-// Needs the line editor, which echoes every key on the screen while it is typed.
-TEST(StandardOutputToAFile, DISABLED_TheScreenShowsTheTypingAndALineEnd) {
+// The line editor echoes every key on the screen while it is typed.
+TEST(StandardOutputToAFile, TheScreenShowsTheTypingAndALineEnd) {
   Session session(80, 25);
   session.Start(kProgram + " > dialogue", kClear);
   session.WaitFor(

@@ -1,0 +1,209 @@
+#include "console_in/key_input.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program/runtime.h"
+#include "support/timed_keys.h"
+
+namespace kestrel {
+namespace {
+
+using testing::TimedKeySource;
+
+constexpr KeyEvent C(uint8_t c) { return CharacterKey(c); }
+constexpr KeyEvent E(uint8_t code) { return EditKey(code); }
+
+struct TerminalFixture {
+  TimedKeySource keys;
+  Runtime rt;
+  TerminalFixture() {
+    rt.input_redirected = false;
+    rt.keyboard = &keys;
+  }
+  // Every key up to the end of the script.
+  std::vector<KeyEvent> ReadAll() {
+    std::vector<KeyEvent> events;
+    for (KeyEvent key = ReadKey(rt); key.kind != KeyKind::EndOfInput; key = ReadKey(rt)) {
+      events.push_back(key);
+    }
+    return events;
+  }
+};
+
+struct SequenceCase {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyEvent> keys;
+};
+
+// What xterm, VTE, Konsole, kitty, rxvt, tmux, screen and the Linux console send, each sequence
+// followed by a plain 'x' so that a sequence read too short or too long shows as a stray key.
+const SequenceCase kSequences[] = {
+    {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[Dx", {E(30), E(31), E(28), E(29), C('x')}},
+    {"arrows SS3", "\x1bOA\x1bOB\x1bOC\x1bODx", {E(30), E(31), E(28), E(29), C('x')}},
+    {"home end CSI H F", "\x1b[H\x1b[Fx", {E(11), E(14), C('x')}},
+    {"home end SS3 H F", "\x1bOH\x1bOFx", {E(11), E(14), C('x')}},
+    {"home end 1~ 4~", "\x1b[1~\x1b[4~x", {E(11), E(14), C('x')}},
+    {"home end 7~ 8~", "\x1b[7~\x1b[8~x", {E(11), E(14), C('x')}},
+    {"insert delete", "\x1b[2~\x1b[3~x", {E(18), E(127), C('x')}},
+    {"page up and down have no code", "\x1b[5~\x1b[6~x", {E(128), E(128), C('x')}},
+    {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOSx", {E(32), E(33), E(34), E(35), C('x')}},
+    {"F1-F5 CSI ~",
+     "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~x",
+     {E(32), E(33), E(34), E(35), E(36), C('x')}},
+    {"F6-F12 CSI ~",
+     "\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~x",
+     {E(37), E(38), E(39), E(40), E(41), E(42), E(43), C('x')}},
+    {"Linux console F1-F5", "\x1b[[A\x1b[[E\x1b[[Zx", {E(32), E(36), E(128), C('x')}},
+    {"ctrl arrows xterm",
+     "\x1b[1;5D\x1b[1;5C\x1b[1;5A\x1b[1;5Bx",
+     {E(2), E(6), E(128), E(128), C('x')}},
+    {"ctrl home end pgdn",
+     "\x1b[1;5H\x1b[1;5F\x1b[6;5~\x1b[5;5~x",
+     {E(12), E(5), E(26), E(128), C('x')}},
+    {"ctrl forms of 1~ 4~ 7~ 8~",
+     "\x1b[1;5~\x1b[4;5~\x1b[7;5~\x1b[8;5~x",
+     {E(12), E(5), E(12), E(5), C('x')}},
+    {"old xterm modifier only", "\x1b[5D\x1bO5Cx", {E(2), E(6), C('x')}},
+    {"rxvt ctrl forms",
+     "\x1bOd\x1bOc\x1b[7^\x1b[8^\x1b[6^x",
+     {E(2), E(6), E(12), E(5), E(26), C('x')}},
+    {"shift keeps cursor keys",
+     "\x1b[1;2D\x1b[d\x1b[2;2~\x1b[3$x",
+     {E(29), E(29), E(18), E(127), C('x')}},
+    {"shift and ctrl F keys have no code",
+     "\x1b[1;2P\x1b[15;5~\x1b[24;2~x",
+     {E(128), E(128), E(128), C('x')}},
+    {"alt and meta forms have no code",
+     "\x1b[1;3D\x1b[1;9C\x1b[3;3~x",
+     {E(128), E(128), E(128), C('x')}},
+    {"shift tab", "\x1b[Zx", {E(128), C('x')}},
+    {"keypad application mode",
+     "\x1bOp\x1bOy\x1bOn\x1bOk\x1bOm\x1bOM",
+     {C('0'), C('9'), C('.'), C('+'), C('-'), E(13)}},
+    {"alt letter",
+     "\x1b"
+     "ax",
+     {E(128), C('x')}},
+    {"alt before a sequence", "\x1b\x1b[Dx", {E(128), C('x')}},
+    {"unknown final", "\x1b[1;5Yx\x1b[99~x", {E(128), C('x'), E(128), C('x')}},
+    {"private and intermediate",
+     "\x1b[?1;2c\x1b[>0;95;0c\x1b[1 qx",
+     {E(128), E(128), E(128), C('x')}},
+    {"too many parameters", "\x1b[1;2;3Dx", {E(128), C('x')}},
+    {"huge parameter", "\x1b[99999999999999999999~x", {E(128), C('x')}},
+    {"a byte that cannot continue ends the sequence and stays",
+     "\x1b[1\r\x1b[12\x1b[Dx",
+     {E(128), E(13), E(128), E(29), C('x')}},
+};
+
+TEST(KeyDecoder, TranslatesTerminalSequences) {
+  for (const SequenceCase& c : kSequences) {
+    TerminalFixture t;
+    t.keys.Bytes(c.bytes);
+    EXPECT_EQ(t.ReadAll(), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, SequenceBytesArrivingApartAreReadWhole) {
+  TerminalFixture t;
+  t.keys.Byte(0x1b).Pause(90).Bytes("[").Pause(500).Bytes("1;").Pause(900).Bytes("5D");
+  t.keys.Byte(0x1b).Pause(50).Bytes("O").Pause(300).Bytes("H");
+  EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{E(2), E(11)}));
+}
+
+TEST(KeyDecoder, LoneEscIsEraseLineOnceNothingFollows) {
+  TerminalFixture t;
+  t.keys.Byte(0x1b).Pause(150).Bytes("1").Byte(0x1b).Pause(150);
+  EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{E(21), C('1'), E(21)}));
+}
+
+TEST(KeyDecoder, SequenceThatStopsIsConsumedWithoutLeaking) {
+  TerminalFixture t;
+  t.keys.Bytes("\x1b[1;").Pause(5000).Bytes("5Dx");
+  // The broken-off start gives no code; what comes after the pause is typed text.
+  EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{E(128), C('5'), C('D'), C('x')}));
+}
+
+TEST(KeyDecoder, EraseCharacterIsBackspaceAndControlBytesFollowTheTable) {
+  TerminalFixture t;
+  t.keys.Bytes(
+      std::string("\x7f\x08\x03\x01\x04\x0f\x10\x11\x13\x16\x1a\x07\x0a\x0c\x1c\x1d\x1e\x1f\x15\x12"
+                  "\x14\x09\x0d",
+                  23));
+  t.keys.Byte(0);
+  t.keys.Bytes("\xe0\xff ~");
+  EXPECT_EQ(t.ReadAll(),
+            (std::vector<KeyEvent>{E(8),  E(8),  E(3),   C(1),    C(4),    C(15),  C(16),
+                                   C(17), C(19), C(22),  C(26),   E(7),    E(10),  E(12),
+                                   E(28), E(29), E(30),  E(31),   E(21),   E(18),  E(20),
+                                   E(9),  E(13), E(128), C(0xE0), C(0xFF), C(' '), C('~')}));
+}
+
+TEST(KeyDecoder, EraseCharacterComesFromTheTerminal) {
+  TerminalFixture t;
+  t.rt.keys.erase_character = 0x08;
+  t.keys.Bytes("\x7f\x08");
+  EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0x7F), E(8)}));
+}
+
+TEST(KeyDecoder, GoneTerminalEndsTheInputEvenInsideASequence) {
+  TerminalFixture t;
+  t.keys.Bytes("\x1b[1");
+  EXPECT_EQ(ReadKey(t.rt), kEndOfInput);
+}
+
+TEST(RedirectedKeys, BytesGoThroughTheControlTableAsTheyAre) {
+  struct Bytes final : ByteSource {
+    std::string data;
+    size_t next = 0;
+    int Get() override { return next < data.size() ? static_cast<uint8_t>(data[next++]) : -1; }
+  } input;
+  input.data = std::string("\x7f\x1b[A\x00\x03\x0a", 7);
+  Runtime rt;
+  rt.input_redirected = true;
+  rt.standard_input = &input;
+  std::vector<KeyEvent> events;
+  for (KeyEvent key = ReadKey(rt); key.kind != KeyKind::EndOfInput; key = ReadKey(rt))
+    events.push_back(key);
+  EXPECT_EQ(events, (std::vector<KeyEvent>{C(0x7F), E(21), C('['), C('A'), E(16), E(3), E(10)}));
+  EXPECT_FALSE(KeyWaiting(rt));
+}
+
+TEST(KeyWaiting, AnswersWithoutTakingTheKeyAway) {
+  TerminalFixture t;
+  t.keys.Bytes("a").Pause(10).Bytes("\x1b[D");
+  EXPECT_TRUE(KeyWaiting(t.rt));
+  EXPECT_TRUE(KeyWaiting(t.rt));
+  EXPECT_EQ(ReadKey(t.rt), C('a'));
+  EXPECT_FALSE(KeyWaiting(t.rt));  // the gap: nothing typed yet
+  EXPECT_EQ(ReadKey(t.rt), E(29));
+  EXPECT_FALSE(KeyWaiting(t.rt));
+}
+
+TEST(DiscardTypedAhead, DropsTheLookAheadAndTheTerminalsBytes) {
+  TerminalFixture t;
+  t.keys.Bytes("ab").Pause(10).Bytes("c");
+  EXPECT_TRUE(KeyWaiting(t.rt));
+  DiscardTypedAhead(t.rt);
+  EXPECT_EQ(t.keys.discards(), 1);
+  EXPECT_EQ(ReadKey(t.rt), C('c'));
+}
+
+TEST(ExtendedKeyTable, EveryEntryAndNothingElse) {
+  const std::pair<uint8_t, uint8_t> entries[] = {
+      {0x3B, 32}, {0x44, 41}, {0x85, 42}, {0x86, 43}, {0x73, 2},  {0x75, 5},
+      {0x74, 6},  {0x47, 11}, {0x77, 12}, {0x4F, 14}, {0x52, 18}, {0x76, 26},
+      {0x4D, 28}, {0x4B, 29}, {0x48, 30}, {0x50, 31}, {0x53, 127}};
+  for (auto [scan, code] : entries) EXPECT_EQ(LookUpExtendedKey(scan), code) << int(scan);
+  int known = 0;
+  for (int scan = 0; scan < 256; ++scan)
+    known += LookUpExtendedKey(static_cast<uint8_t>(scan)) != 128;
+  EXPECT_EQ(known, 25);
+}
+
+}  // namespace
+}  // namespace kestrel
