@@ -245,9 +245,9 @@ TEST(StandardOutputToAFile, TheScreenShowsTheTypingAndALineEnd) {
   EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
 }
 
-// Needs the line editor. The key line shown with Ctrl+T on the bottom row is blanked at the end,
+// The key line shown with Ctrl+T on the bottom row is blanked at the end,
 // and the rest of the run is as without it.
-TEST(KeyLine, DISABLED_IsBlankedWhenTheProgramEnds) {
+TEST(KeyLine, IsBlankedWhenTheProgramEnds) {
   Session session(80, 25);
   session.Start(kProgram, kClear);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
