@@ -4,14 +4,15 @@
 #include <string>
 
 #include "e2e/process_runner.h"
+#include "support/dialogue_texts.h"
 
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kTitle = kTitleText + "\r\n";
+const std::string kFirst = kFirstPrompt;
+const std::string kSecond = kSecondPrompt;
+const std::string kThird = kThirdPrompt;
 const std::string kRedo = "\r\nRedo from start\r\n";
 
 std::string Result(const std::string& number) { return "EN BUYUK DEGER =" + number + " \r\n"; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_texts.h"
 #include "terminal/tmux_harness.h"
 
 namespace kestrel {
@@ -18,10 +19,10 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kTitle = testing::kTitleText;
+const std::string kFirst = testing::kFirstPrompt;
+const std::string kSecond = testing::kSecondPrompt;
+const std::string kThird = testing::kThirdPrompt;
 const std::string kClear = "printf '\\033[H\\033[2J'";
 
 struct Size {

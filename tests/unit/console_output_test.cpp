@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dialogue_texts.h"
 #include "support/stream_runtime.h"
 
 namespace kestrel {
@@ -62,16 +63,16 @@ TEST(FitItem, StartsANewLineOnlyWhenTheItemDoesNotFitAndTheLineIsNotEmpty) {
 
 TEST(PrintString, TitleIsItsCharactersAndALineEnd) {
   StreamRuntime s;
-  PrintString(s.rt, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM", PrintSeparator::EndLine);
-  EXPECT_EQ(s.output.bytes, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n");
+  PrintString(s.rt, testing::kTitleText, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, testing::kTitleText + "\r\n");
   EXPECT_EQ(GetPrintColumn(s.rt), 0);
 }
 
 TEST(PrintString, FortyColumnsNeverSplitsTheStream) {
   StreamRuntime s;
   s.rt.print.line_width = 40;
-  PrintString(s.rt, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM", PrintSeparator::EndLine);
-  EXPECT_EQ(s.output.bytes, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n");
+  PrintString(s.rt, testing::kTitleText, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, testing::kTitleText + "\r\n");
 }
 
 TEST(PrintSingle, NumberItemHasItsBlankAndFitsAsAWhole) {
