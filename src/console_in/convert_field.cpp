@@ -84,9 +84,21 @@ int FindNext(const uint8_t* line, int start, int end) {
 }
 
 // 10^0 ... 10^15: a whole number below 2^53 times one of them is exact while below 2^53.
-constexpr uint64_t kSmallPowers[] = {1,           10,           100,           1000,           10000,
-                                     100000,      1000000,      10000000,      100000000,      1000000000,
-                                     10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+constexpr uint64_t kSmallPowers[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
                                      1000000000000000};
 constexpr uint64_t kExactLimit = uint64_t{1} << 53;
 
@@ -122,7 +134,8 @@ bool RoundToDoubleSafely(uint64_t digits, int power, double& result) {
     significand >>= 1;
     ++exponent;
   }
-  uint64_t bits = (static_cast<uint64_t>(exponent + 1023) << 52) | (significand & ((uint64_t{1} << 52) - 1));
+  uint64_t bits =
+      (static_cast<uint64_t>(exponent + 1023) << 52) | (significand & ((uint64_t{1} << 52) - 1));
   result = std::bit_cast<double>(bits);
   return true;
 }
@@ -141,7 +154,8 @@ bool ConvertPlainDecimal(const uint8_t* line, int position, ConversionResult& re
   if (next_at < 0) return false;
   double value = 0.0;  // no significant digit: +0 whatever the sign
   if (n.digits != 0) {
-    if (!WholeDouble(n.digits, n.power, value) && !RoundToDoubleSafely(n.digits, n.power, value)) return false;
+    if (!WholeDouble(n.digits, n.power, value) && !RoundToDoubleSafely(n.digits, n.power, value))
+      return false;
     if (n.negative) value = -value;
   }
   float single = static_cast<float>(value);

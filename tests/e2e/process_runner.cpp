@@ -35,7 +35,8 @@ std::string ReadFile(const std::string& path) {
   std::string contents;
   int fd = open(path.c_str(), O_RDONLY);
   char buffer[65536];
-  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) contents.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+    contents.append(buffer, static_cast<size_t>(n));
   if (fd >= 0) close(fd);
   return contents;
 }
@@ -83,8 +84,14 @@ int OpenOutput(const RunSpec& spec, int& capture_reader, std::string& output_pat
 
 [[noreturn]] void ExecChild(const RunSpec& spec, int input_fd, int output_fd) {
   // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
-  if (input_fd >= 0) dup2(input_fd, 0); else close(0);
-  if (output_fd >= 0) dup2(output_fd, 1); else close(1);
+  if (input_fd >= 0)
+    dup2(input_fd, 0);
+  else
+    close(0);
+  if (output_fd >= 0)
+    dup2(output_fd, 1);
+  else
+    close(1);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   std::vector<std::string> env = spec.environment;
   if (!spec.preload.empty()) {

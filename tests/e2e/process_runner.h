@@ -13,7 +13,7 @@ struct RunSpec {
   std::string input;
   InputKind input_kind = InputKind::File;
   OutputKind output_kind = OutputKind::Capture;
-  size_t read_before_close = 0;         // PipeClosedAfter: bytes the reader takes before it quits
+  size_t read_before_close = 0;          // PipeClosedAfter: bytes the reader takes before it quits
   std::vector<std::string> environment;  // NAME=value entries; nothing else is passed
   std::vector<std::string> preload;      // LD_PRELOAD libraries
   std::string input_path;                // File input from this path instead of `input`
@@ -22,8 +22,8 @@ struct RunSpec {
 
 struct RunResult {
   std::string output;
-  int exit_code = -1;     // -1 when the child did not exit normally
-  int signal = 0;         // the signal that ended it, if any
+  int exit_code = -1;  // -1 when the child did not exit normally
+  int signal = 0;      // the signal that ended it, if any
   long max_rss_kb = 0;
   bool timed_out = false;
 };
