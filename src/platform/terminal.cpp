@@ -129,11 +129,74 @@ void Terminal::LearnCursor(TerminalInfo& info) {
 }
 
 bool Terminal::TakeResize(TerminalInfo& now) {
-  if (!TakeResizeSignal()) return false;
+  CatchUp();
+  bool resized = TakeResizeSignal() || resize_pending_;
+  if (!resized) return false;
+  resize_pending_ = false;
+  shadow_ = Shadow{};  // the terminal may have moved its text around
   ReadSize();
   now = {rows_, columns_, std::min(row_, rows_), 1};
   LearnCursor(now);
   return true;
+}
+
+// Continued after a stop: the shell may have written over the screen meanwhile, so what the
+// program has drawn is drawn again where it was and the cursor put back. Continued at another
+// size, it is a resize instead.
+void Terminal::CatchUp() {
+  if (!raw_ || !TakeContinueSignal()) return;
+  int rows = rows_;
+  int columns = columns_;
+  ReadSize();
+  if (rows != rows_ || columns != columns_) {
+    resize_pending_ = true;
+    return;
+  }
+  Repaint();
+}
+
+// What others wrote behind the program's cursor and below it is taken away: the rest of the
+// cursor's row from the last cell drawn there, and every row below.
+void Terminal::EraseBehindCursor() {
+  if (wanted_row_ <= 0) return;
+  int row = wanted_row_;
+  int last = 0;
+  if (row <= kShadowRows) {
+    for (int c = 0; c < std::min(columns_, kShadowColumns); ++c) {
+      if (shadow_.drawn[row - 1][c]) last = c + 1;
+    }
+  }
+  if (last < columns_) {
+    MoveTo(row, last + 1);
+    Append("\x1b[K", 3);
+  }
+  if (row < rows_) {
+    MoveTo(row + 1, 1);
+    Append("\x1b[J", 3);
+  }
+}
+
+void Terminal::Repaint() {
+  bool shown = visible_;
+  if (shown) Append("\x1b[?25l", 6);
+  position_known_ = false;
+  EraseBehindCursor();
+  int rows = std::min(rows_, kShadowRows);
+  int columns = std::min(columns_, kShadowColumns);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns;) {
+      if (!shadow_.drawn[r][c]) {
+        ++c;
+        continue;
+      }
+      int end = c;
+      while (end < columns && shadow_.drawn[r][end]) ++end;
+      DrawCells(r + 1, c + 1, shadow_.cell[r] + c, static_cast<size_t>(end - c));
+      c = end;
+    }
+  }
+  ShowAtWantedPlace();
+  if (shown) Append("\x1b[?25h", 6);
 }
 
 // Waits up to timeout_ms for input and queues what came; false on timeout or a gone terminal.
@@ -181,7 +244,10 @@ int Terminal::ReadByte(int timeout_ms) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
     pollfd ready{fd_, POLLIN, 0};
     int polled = poll(&ready, 1, static_cast<int>(left));
-    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0 && errno == EINTR) {
+      Flush();  // after a stop, the screen drawn again while the key is still awaited
+      continue;
+    }
     if (polled == 0) return -1;
     if (polled < 0 || (ready.revents & POLLIN) == 0) return -2;
     in_start_ = 0;
@@ -269,9 +335,7 @@ void Terminal::SetScrollRegion(int top, int bottom) {
   position_known_ = false;  // setting the region homes the cursor
 }
 
-void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count) {
-  if (!Inside(row, column)) return;
-  count = std::min(count, static_cast<size_t>(columns_ - column + 1));
+void Terminal::DrawCells(int row, int column, const uint8_t* chars, size_t count) {
   MoveTo(row, column);
   bool plain = true;
   for (size_t i = 0; i < count; ++i) {
@@ -281,6 +345,40 @@ void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count)
   column_ += static_cast<int>(count);
   // A glyph's width is the terminal's business, and the last column leaves it a pending wrap.
   if ((!plain && utf8_) || column_ > columns_) position_known_ = false;
+}
+
+void Terminal::Remember(int row, int column, const uint8_t* chars, size_t count) {
+  if (row < 1 || row > kShadowRows || column < 1) return;
+  for (size_t i = 0; i < count && column - 1 + static_cast<int>(i) < kShadowColumns; ++i) {
+    shadow_.cell[row - 1][column - 1 + i] = chars[i];
+    shadow_.drawn[row - 1][column - 1 + i] = true;
+  }
+}
+
+void Terminal::RememberBlanks(int row, int left, int right) {
+  if (row < 1 || row > kShadowRows) return;
+  int end = std::min(right, kShadowColumns);
+  for (int i = std::max(left, 1) - 1; i < end; ++i) {
+    shadow_.cell[row - 1][i] = ' ';
+    shadow_.drawn[row - 1][i] = true;
+  }
+}
+
+// Rows top..bottom move up by one; the freed bottom row is blank.
+void Terminal::RememberScroll(int top, int bottom) {
+  int last = std::min(bottom, kShadowRows);
+  for (int r = top; r < last; ++r) {
+    std::memcpy(shadow_.cell[r - 1], shadow_.cell[r], kShadowColumns);
+    std::memcpy(shadow_.drawn[r - 1], shadow_.drawn[r], kShadowColumns);
+  }
+  if (bottom <= kShadowRows) RememberBlanks(bottom, 1, std::min(columns_, kShadowColumns));
+}
+
+void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count) {
+  if (!Inside(row, column)) return;
+  count = std::min(count, static_cast<size_t>(columns_ - column + 1));
+  DrawCells(row, column, chars, count);
+  Remember(row, column, chars, count);
   if (row == rows_ && rows_ > 1) NoteBottomRowDrawn(row);
 }
 
@@ -292,6 +390,7 @@ void Terminal::ScrollUp(int top, int bottom) {
   }
   MoveTo(bottom, 1);
   Append("\033D", 2);  // index: at the region's foot the region scrolls up
+  RememberScroll(top, bottom);
 }
 
 // Erase-characters leaves the cursor where it is; the end of a row is erased as such.
@@ -306,6 +405,7 @@ void Terminal::BlankRect(int top, int left, int bottom, int right) {
     } else {
       AppendCsi(right - left + 1, 0, 'X');
     }
+    RememberBlanks(row, left, right);
     if (row == rows_ && left == 1) NoteBottomRowDrawn(0);
   }
 }
@@ -341,6 +441,7 @@ void Terminal::SetCursorShape(CursorShape shape) {
 void Terminal::Bell() { Append("\a", 1); }
 
 void Terminal::Flush() {
+  CatchUp();
   if (visible_) ShowAtWantedPlace();
   if (out_length_ == 0) return;
   WriteOut(out_, out_length_);

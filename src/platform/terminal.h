@@ -58,6 +58,16 @@ class Terminal final : public ScreenBackend, public KeySource {
  private:
   static constexpr size_t kOutputSize = 8192;
   static constexpr size_t kInputSize = 4096;
+  // The part of the screen whose cells are remembered; the line width is at most 80.
+  static constexpr int kShadowRows = 256;
+  static constexpr int kShadowColumns = 80;
+
+  // What the program has drawn where, so that a screen that others wrote on while the program
+  // was stopped can be drawn again as it was.
+  struct Shadow {
+    uint8_t cell[kShadowRows][kShadowColumns] = {};
+    bool drawn[kShadowRows][kShadowColumns] = {};
+  };
 
   void Append(const char* bytes, size_t count);
   void AppendNumber(int value);
@@ -66,6 +76,13 @@ class Terminal final : public ScreenBackend, public KeySource {
   void MoveTo(int row, int column);
   void ShowAtWantedPlace();
   void WriteOut(const char* bytes, size_t count);
+  void DrawCells(int row, int column, const uint8_t* chars, size_t count);
+  void Remember(int row, int column, const uint8_t* chars, size_t count);
+  void RememberBlanks(int row, int left, int right);
+  void RememberScroll(int top, int bottom);
+  void CatchUp();
+  void Repaint();
+  void EraseBehindCursor();
   void EnterRawMode();
   void ReadSize();
   bool AskCursor(int& row, int& column);
@@ -96,7 +113,9 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool visible_ = true;  // the cursor as the terminal shows it
   int style_ = 0;        // the cursor style set; 0 is the terminal's own
   bool colours_reset_ = false;
-  bool late_report_ = false;  // the cursor question went unanswered in time
+  bool late_report_ = false;     // the cursor question went unanswered in time
+  bool resize_pending_ = false;  // continued at another size: a resize for the driver
+  Shadow shadow_;
 
   char out_[kOutputSize] = {};
   size_t out_length_ = 0;

@@ -21,6 +21,7 @@ struct RestoreState {
   volatile sig_atomic_t region_bottom = 0;
   volatile sig_atomic_t bottom_row = 0;
   volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
 };
 RestoreState state;
 
@@ -114,26 +115,33 @@ void Install(int signal_number, void (*handler)(int), int flags) {
   sigaction(signal_number, &action, nullptr);
 }
 
-// A stop request: the terminal as found while stopped; the continue handler takes it back.
+// Raw mode and the program's screen state again, and the screen to be drawn anew, since the
+// shell has written meanwhile.
+void TakeTerminalAgain() {
+  if (!state.armed) return;
+  tcsetattr(state.fd, TCSANOW, &state.raw);
+  WriteResumeSequence();
+  state.continued = 1;
+}
+
+// A stop request: the terminal as found while stopped; taken again once the stop is over. A
+// stop of an orphaned process group is discarded by the system and raise() returns at once:
+// the terminal is then taken again all the same, or the program would go on in cooked mode.
 void OnStopRequest(int signal_number) {
   int saved_errno = errno;
   if (state.armed) PutBack();
   raise(signal_number);  // the default again (reset on entry): the process stops here
   // A stop returns when the process is continued, unlike the ends that raise() is known for.
   // cppcheck-suppress unreachableCode
+  TakeTerminalAgain();
   Install(signal_number, OnStopRequest, kOnce);
   errno = saved_errno;
 }
 
-// Continued after a stop (whoever stopped it, and however): raw mode and the screen state
-// again, and the cursor asked for anew, since the shell has written meanwhile.
+// Continued after a stop (whoever stopped it, and however).
 void OnContinue(int) {
   int saved_errno = errno;
-  if (state.armed) {
-    tcsetattr(state.fd, TCSANOW, &state.raw);
-    WriteResumeSequence();
-    state.resized = 1;
-  }
+  TakeTerminalAgain();
   errno = saved_errno;
 }
 
@@ -185,6 +193,12 @@ void DisarmTerminalRestore() { state.armed = 0; }
 bool TakeResizeSignal() {
   if (!state.resized) return false;
   state.resized = 0;
+  return true;
+}
+
+bool TakeContinueSignal() {
+  if (!state.continued) return false;
+  state.continued = 0;
   return true;
 }
 

@@ -23,7 +23,9 @@ void NoteBottomRowDrawn(int row);            // 0: nothing of ours there
 // Once the terminal has put itself back: a signal then only ends the process.
 void DisarmTerminalRestore();
 
-// True once after the terminal's size changed, or the program was continued after a stop.
+// True once after the terminal's size changed.
 bool TakeResizeSignal();
+// True once after the program was continued after a stop, with the terminal taken again.
+bool TakeContinueSignal();
 
 }  // namespace kestrel

@@ -322,27 +322,29 @@ TEST(EndedBySignal, AnIgnoredHangUpStaysIgnored) {
   EXPECT_EQ(session.WaitForExit(), 0);
 }
 
-// Stopped from outside: the terminal is as found while the program is stopped, and the program
-// takes it back when continued and goes on.
-TEST(StoppedAndContinued, GivesTheTerminalBackWhileStopped) {
+// Stopped from outside while its process group is orphaned, as under a shell without job
+// control: the system discards the stop, so the program goes on, and it must do so with the
+// terminal in raw mode again, not as found (in cooked mode Enter would never reach it). The
+// program draws the screen again once the stop is over. A real stop, under a job-control
+// shell, is a row of the fault table.
+TEST(StoppedAndContinued, AStopTheSystemDiscardsLeavesTheProgramReading) {
   Session session(80, 25);
-  int pid = SignalAtTheFirstPrompt(session, SIGTSTP);
+  session.Start(kProgram, kClear);
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  session.LogOutput("out.log");
+  int pid = session.CommandPid("kestrel");
   ASSERT_GT(pid, 0);
-  std::string tty = Session::TrimRight(session.Tmux("display -p -t main '#{pane_tty}'"));
-  tty.erase(tty.find_last_not_of("\n") + 1);
-  auto settings = [&] { return tmux::RunShell("stty -a -F " + tmux::Quote(tty)); };
-  Screen stopped = session.WaitFor(
-      [&](const Screen& s) { return s.cursor_visible && settings() == session.SttyBefore(); });
-  EXPECT_EQ(settings(), session.SttyBefore());
-  EXPECT_TRUE(stopped.cursor_visible);
-  EXPECT_EQ(stopped.scroll_bottom, 24);
-  kill(pid, SIGCONT);
-  session.WaitFor(
-      [&](const Screen& s) { return !s.cursor_visible && settings() != session.SttyBefore(); });
+  kill(pid, SIGTSTP);
+  auto drawn_again = [&](const Screen&) {
+    return tmux::ReadFile(session.PathOf("out.log")).find("\x1b[J") != std::string::npos;
+  };
+  session.WaitFor(drawn_again);
+  ASSERT_TRUE(drawn_again(Screen{})) << "the stop was not handled";
   AnswerThreeSevenFive(session);
   ASSERT_EQ(session.WaitForExit(), 0);
-  Screen screen = session.WaitForText("EN BUYUK DEGER = 7");
-  EXPECT_TRUE(Session::Contains(screen, "EN BUYUK DEGER = 7")) << screen.Dump();
+  std::vector<std::string> expected = WholeRun(80);
+  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 

@@ -1,0 +1,520 @@
+// Faults tried end to end on a real terminal, one row of a table each: the program runs in a
+// tmux pane under a job-control shell (so that a stop is a stop the shell sees), a row drives it
+// into its fault, and every row then checks the same things: the run ended by itself (no hang),
+// as the row says (an exit code, or death by the signal), the answers it had accepted are still
+// on the screen, and the terminal is as it was found: the same `stty -a`, the cursor shown, and
+// the whole screen scrolling again (lines printed after the end scroll the bottom row).
+//
+// The rows for files and pipes (standard input closed, empty, a directory, /dev/null; standard
+// output closed, /dev/full, a pipe closed early) are in tests/e2e/streams_e2e_test.cpp, and
+// the 1 GB inputs in tests/e2e/slow/.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal/tmux_harness.h"
+
+namespace kestrel {
+namespace {
+
+using tmux::Screen;
+using tmux::Session;
+
+const std::string kProgram = KESTREL_BINARY;
+const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
+const std::string kSecond = " IKICI SAYIYI GIRIN? ";
+const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kHitAnyKey = "Hit any key to return to system";
+const std::string kClear = "printf '\\033[H\\033[2J'";
+
+constexpr int kRows = 25;
+constexpr int kAfterLines = kRows + 5;  // printed after the end: more than a screen
+
+// The shell's status for a death by a signal.
+constexpr int DiedOf(int signal_number) { return 128 + signal_number; }
+
+// The pane's command: the program as a job of bash with job control; while it is stopped the
+// shell says so (writing over the screen, as an interactive shell would) and waits for the
+// test's word to continue it with `fg`. Afterwards, lines enough to scroll the whole screen.
+std::string RowScript(const std::string& program_command) {
+  return "ulimit -c 0\nset -m\n" + program_command +
+         "\ncode=$?\n"
+         "while [ $code = 148 ]; do printf '\\n[1]+  Stopped   kestrel\\n'; "
+         "read -r _ < continue.fifo; fg %1; code=$?; done\n"
+         "i=1; while [ $i -lt " +
+         std::to_string(kAfterLines) +
+         " ]; do printf 'after %d\\n' $i; i=$((i+1)); done; printf 'after " +
+         std::to_string(kAfterLines) + "'\nexit $code\n";
+}
+
+struct Pane {
+  std::string target;  // tmux target
+  std::string tty;     // its terminal device
+};
+
+class FaultRun {
+ public:
+  explicit FaultRun(int columns = 80) : session(columns, kRows) {}
+
+  // Starts the program (with `prefix` before it on its command line, `suffix` behind).
+  void Start(const std::string& prefix = "", const std::string& suffix = "") {
+    mkfifo(session.PathOf("continue.fifo").c_str(), 0600);
+    std::ofstream(session.PathOf("row.sh")) << RowScript(prefix + kProgram + suffix);
+    session.Start("bash row.sh", kClear);
+    main_pane = {"main", Tty("main")};
+  }
+
+  // A second terminal, on the same tmux server, made before the program starts; its settings
+  // as found.
+  Pane OpenSecondPane() {
+    session.Tmux("-f /dev/null new-session -d -s other -x 80 -y " + std::to_string(kRows) +
+                 " 'exec sleep 600'");
+    Pane pane{"other", ""};
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    while (pane.tty.empty() && std::chrono::steady_clock::now() < end) pane.tty = Tty(pane.target);
+    second_before = Settings(pane);
+    return pane;
+  }
+
+  std::string Tty(const std::string& target) {
+    return Session::TrimRight(Trim(session.Tmux("display -p -t " + target + " '#{pane_tty}'")));
+  }
+  static std::string Trim(std::string text) {
+    text.erase(text.find_last_not_of("\n") + 1);
+    return text;
+  }
+  static std::string Settings(const Pane& pane) {
+    return tmux::RunShell("stty -a -F " + tmux::Quote(pane.tty));
+  }
+
+  // The program's process id, found by its controlling terminal; 0 when it is not running.
+  int ProgramPid() {
+    std::string found = tmux::RunShell(
+        "pgrep -x kestrel -t " + tmux::Quote(main_pane.tty.substr(std::string("/dev/").size())));
+    return found.empty() ? 0 : std::stoi(found);
+  }
+
+  // Waits until the pane (main unless told) shows `text` with the cursor right behind it on
+  // that row: the program is then reading keys.
+  ::testing::AssertionResult AtText(const std::string& text, const std::string& target = "main") {
+    auto done = [&](const Screen& s) {
+      for (size_t r = 0; r < s.rows.size(); ++r) {
+        if (s.rows[r] == Session::TrimRight(text) && s.cursor_y == static_cast<int>(r) &&
+            s.cursor_x == static_cast<int>(text.size()))
+          return true;
+      }
+      return false;
+    };
+    Screen screen = WaitOn(target, done);
+    if (done(screen)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << text << "\" to type behind\n"
+                                         << screen.Dump();
+  }
+
+  // The screen of another pane than main, polled like Session::WaitFor.
+  Screen WaitOn(const std::string& target, const std::function<bool(const Screen&)>& done) {
+    if (target == "main") return session.WaitFor(done);
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    Screen screen = CaptureOf(target);
+    while (!done(screen) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      screen = CaptureOf(target);
+    }
+    return screen;
+  }
+  Screen CaptureOf(const std::string& target) {
+    Screen screen;
+    std::istringstream lines(session.Tmux("capture-pane -p -t " + target));
+    for (std::string line; std::getline(lines, line);)
+      screen.rows.push_back(Session::TrimRight(line));
+    std::istringstream cursor(session.Tmux(
+        "display -p -t " + target +
+        " '#{cursor_x} #{cursor_y} #{cursor_flag} #{scroll_region_upper} #{scroll_region_lower}'"));
+    int visible = 1;
+    cursor >> screen.cursor_x >> screen.cursor_y >> visible >> screen.scroll_top >>
+        screen.scroll_bottom;
+    screen.cursor_visible = visible != 0;
+    return screen;
+  }
+
+  // Types an answer into a pane once the prompt waits for it.
+  void Answer(const std::string& prompt, const std::string& answer,
+              const std::string& target = "main") {
+    ASSERT_TRUE(AtText(prompt, target));
+    session.Tmux("send-keys -t " + target + " -l " + tmux::Quote(answer));
+    session.Tmux("send-keys -t " + target + " Enter");
+  }
+  void Type(const std::string& text, const std::string& target = "main") {
+    session.Tmux("send-keys -t " + target + " -l " + tmux::Quote(text));
+  }
+
+  // Everything the pane has shown, the rows scrolled away included.
+  std::string History(const std::string& target = "main") {
+    std::istringstream lines(session.Tmux("capture-pane -p -S - -t " + target));
+    std::string history;
+    for (std::string line; std::getline(lines, line);) history += Session::TrimRight(line) + "\n";
+    return history;
+  }
+
+  // Lets the stopped program go on: the shell continues it with fg.
+  void Continue() {
+    tmux::RunShell("timeout 10 sh -c 'echo > " + session.PathOf("continue.fifo") + "'");
+  }
+
+  Session session;
+  Pane main_pane;
+  std::string second_before;
+};
+
+// What every row leaves behind: it ends by itself as the row says, and the terminal is as found.
+void ExpectPutBack(FaultRun& run, int status) {
+  std::optional<int> code = run.session.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running\n" << run.session.Capture().Dump();
+  EXPECT_EQ(*code, status);
+  EXPECT_EQ(run.session.SttyAfter(), run.session.SttyBefore());
+  std::string last = "after " + std::to_string(kAfterLines);
+  Screen screen = run.session.WaitFor([&](const Screen& s) { return s.Row(kRows - 1) == last; });
+  EXPECT_EQ(screen.Row(kRows - 1), last) << "the bottom row does not scroll\n" << screen.Dump();
+  EXPECT_EQ(screen.Row(kRows - 2), "after " + std::to_string(kAfterLines - 1)) << screen.Dump();
+  EXPECT_TRUE(screen.cursor_visible);
+  EXPECT_EQ(screen.scroll_top, 0);
+  EXPECT_EQ(screen.scroll_bottom, kRows - 1);
+}
+
+void ExpectShown(FaultRun& run, const std::string& text, const std::string& target = "main") {
+  std::string history = run.History(target);
+  EXPECT_NE(history.find(text), std::string::npos) << "\"" << text << "\" lost:\n" << history;
+}
+
+void SendSignal(FaultRun& run, int signal_number) {
+  int pid = run.ProgramPid();
+  ASSERT_GT(pid, 0) << "the program is not running";
+  kill(pid, signal_number);
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// ---- The rows -------------------------------------------------------------------------------
+
+void AnswerAll(FaultRun& run, const std::string& target = "main") {
+  run.Answer(kFirst, "3", target);
+  run.Answer(kSecond, "7", target);
+  run.Answer(kThird, "5", target);
+}
+
+void NormalRun(FaultRun& run) {
+  run.Start();
+  AnswerAll(run);
+  ExpectPutBack(run, 0);
+  ExpectShown(run, "EN BUYUK DEGER = 7");
+}
+
+void RunWithEnvironment(FaultRun& run, const std::string& environment) {
+  run.Start(environment + " ");
+  AnswerAll(run);
+  ExpectPutBack(run, 0);
+  ExpectShown(run, kThird + "5\nEN BUYUK DEGER = 7");
+}
+
+void TermUnset(FaultRun& run) { RunWithEnvironment(run, "env -u TERM"); }
+void TermDumb(FaultRun& run) { RunWithEnvironment(run, "TERM=dumb"); }
+
+// One answer accepted, a second half typed, then the signal.
+void SignalDuringLineEntry(FaultRun& run, int signal_number) {
+  run.Start();
+  run.Answer(kFirst, "3");
+  ASSERT_TRUE(run.AtText(kSecond));
+  run.Type("12");
+  ASSERT_TRUE(run.AtText(kSecond + "12"));
+  SendSignal(run, signal_number);
+  ExpectPutBack(run, DiedOf(signal_number));
+  ExpectShown(run, kFirst + "3\n" + kSecond + "12");
+}
+
+// Break at the second question, then the signal while shut-down waits for a key.
+void SignalDuringKeyWait(FaultRun& run, int signal_number) {
+  run.Start();
+  run.Answer(kFirst, "3");
+  ASSERT_TRUE(run.AtText(kSecond));
+  run.Type("4");
+  run.session.Press("C-c");
+  Screen waiting = run.session.WaitForText(kHitAnyKey);
+  ASSERT_TRUE(Session::Contains(waiting, kHitAnyKey)) << waiting.Dump();
+  SendSignal(run, signal_number);
+  ExpectPutBack(run, DiedOf(signal_number));
+  ExpectShown(run, kFirst + "3\n" + kSecond + "4*Break*\n" + kHitAnyKey);
+}
+
+void SigtermInLine(FaultRun& run) { SignalDuringLineEntry(run, SIGTERM); }
+void SighupInLine(FaultRun& run) { SignalDuringLineEntry(run, SIGHUP); }
+void SigquitInLine(FaultRun& run) { SignalDuringLineEntry(run, SIGQUIT); }
+void SigtermInKeyWait(FaultRun& run) { SignalDuringKeyWait(run, SIGTERM); }
+void SighupInKeyWait(FaultRun& run) { SignalDuringKeyWait(run, SIGHUP); }
+void SigquitInKeyWait(FaultRun& run) { SignalDuringKeyWait(run, SIGQUIT); }
+
+// Stopped halfway through a line: while stopped the terminal is as found and the shell writes
+// on it; on `fg` raw mode comes back, the screen is drawn again as the program left it, and
+// the line goes on where it was.
+void StopAndContinue(FaultRun& run) {
+  run.Start();
+  run.Answer(kFirst, "3");
+  ASSERT_TRUE(run.AtText(kSecond));
+  run.Type("12");
+  ASSERT_TRUE(run.AtText(kSecond + "12"));
+  SendSignal(run, SIGTSTP);
+  Screen stopped = run.session.WaitFor([&](const Screen& s) {
+    return Session::Contains(s, "Stopped") && s.cursor_visible &&
+           FaultRun::Settings(run.main_pane) == run.session.SttyBefore();
+  });
+  EXPECT_EQ(FaultRun::Settings(run.main_pane), run.session.SttyBefore());
+  EXPECT_TRUE(stopped.cursor_visible);
+  EXPECT_EQ(stopped.scroll_bottom, kRows - 1) << stopped.Dump();
+  run.Continue();
+  ASSERT_TRUE(run.AtText(kSecond + "12"));
+  Screen resumed =
+      run.session.WaitFor([](const Screen& s) { return !Session::Contains(s, "Stopped"); });
+  EXPECT_FALSE(Session::Contains(resumed, "Stopped")) << resumed.Dump();
+  EXPECT_NE(FaultRun::Settings(run.main_pane), run.session.SttyBefore()) << "not raw again";
+  run.Type("3");
+  run.session.Press("Enter");
+  run.Answer(kThird, "5");
+  ExpectPutBack(run, 0);
+  ExpectShown(run, kSecond + "123\n" + kThird + "5\nEN BUYUK DEGER = 123");
+}
+
+// Resizes the window and waits until its terminal has the new size: tmux tells the terminal
+// a little after the window has changed.
+void ResizeTo(FaultRun& run, int columns, int rows) {
+  run.session.Tmux("resize-window -t main -x " + std::to_string(columns) + " -y " +
+                   std::to_string(rows));
+  std::string want = std::to_string(rows) + " " + std::to_string(columns) + "\n";
+  std::string size;
+  auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+  while ((size = tmux::RunShell("stty size -F " + tmux::Quote(run.main_pane.tty))) != want &&
+         std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(size, want);
+}
+
+// The window shrinks while a line is typed, and grows again at the next question.
+void ResizeWhileTyping(FaultRun& run) {
+  run.Start();
+  run.Answer(kFirst, "3");
+  ASSERT_TRUE(run.AtText(kSecond));
+  run.Type("12");
+  ASSERT_TRUE(run.AtText(kSecond + "12"));
+  ResizeTo(run, 60, 12);
+  run.Type("3");
+  run.session.Press("Enter");
+  ASSERT_TRUE(run.AtText(kThird));
+  ResizeTo(run, 80, kRows);
+  run.Type("5");
+  run.session.Press("Enter");
+  ExpectPutBack(run, 0);
+  ExpectShown(run, kFirst + "3\n" + kSecond + "123\n" + kThird + "5\nEN BUYUK DEGER = 123");
+}
+
+// Standard output to another pane's terminal: that terminal is the screen and its keys are read.
+void OutputToAnotherTerminal(FaultRun& run) {
+  Pane other = run.OpenSecondPane();
+  run.Start("", " > " + other.tty);
+  AnswerAll(run, other.target);
+  ExpectPutBack(run, 0);
+  ExpectShown(run, kThird + "5\nEN BUYUK DEGER = 7", other.target);
+  EXPECT_EQ(FaultRun::Settings(other), run.second_before);
+  Screen screen = run.CaptureOf(other.target);
+  EXPECT_TRUE(screen.cursor_visible);
+  EXPECT_EQ(screen.scroll_bottom, kRows - 1);
+}
+
+// Standard input from another pane's terminal: the screen is standard output's, and so are the
+// keys; the other terminal is left alone.
+void InputFromAnotherTerminal(FaultRun& run) {
+  Pane other = run.OpenSecondPane();
+  run.Start("", " < " + other.tty);
+  AnswerAll(run);
+  ExpectPutBack(run, 0);
+  ExpectShown(run, kThird + "5\nEN BUYUK DEGER = 7");
+  EXPECT_EQ(FaultRun::Settings(other), run.second_before);
+}
+
+struct FaultRow {
+  const char* name;
+  void (*run)(FaultRun&);
+};
+
+const FaultRow kFaultRows[] = {
+    {"BothHandlesOnThePane", NormalRun},
+    {"OutputToAnotherTerminal", OutputToAnotherTerminal},
+    {"InputFromAnotherTerminal", InputFromAnotherTerminal},
+    {"SigtermDuringLineEntry", SigtermInLine},
+    {"SighupDuringLineEntry", SighupInLine},
+    {"SigquitDuringLineEntry", SigquitInLine},
+    {"SigtermDuringKeyWait", SigtermInKeyWait},
+    {"SighupDuringKeyWait", SighupInKeyWait},
+    {"SigquitDuringKeyWait", SigquitInKeyWait},
+    {"StopAndContinue", StopAndContinue},
+    {"ResizeWhileTyping", ResizeWhileTyping},
+    {"TermUnset", TermUnset},
+    {"TermDumb", TermDumb},
+};
+
+class FaultTable : public ::testing::TestWithParam<FaultRow> {};
+
+TEST_P(FaultTable, EndsAsItShouldAndPutsTheTerminalBack) {
+  FaultRun run;
+  GetParam().run(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, FaultTable, ::testing::ValuesIn(kFaultRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A terminal that never answers the cursor question --------------------------------------
+
+// The program on a pseudo-terminal of the test's own, whose other side takes everything the
+// program writes and answers nothing.
+class SilentTerminal {
+ public:
+  SilentTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    name_ = ptsname(master_);
+    held_ = open(name_.c_str(), O_RDWR | O_NOCTTY);  // to read its settings before and after
+    winsize size{kRows, 80, 0, 0};
+    ioctl(held_, TIOCSWINSZ, &size);
+    tcgetattr(held_, &before_);
+  }
+  ~SilentTerminal() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (held_ >= 0) close(held_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return held_ >= 0; }
+
+  // The program with the terminal as its controlling terminal and both standard handles.
+  void Start() {
+    started_ = std::chrono::steady_clock::now();
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setsid();
+    int fd = open(name_.c_str(), O_RDWR);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+
+  // Reads what the program writes until `text` has come; false at the deadline.
+  bool ReadUntil(const std::string& text) {
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    while (output_.find(text) == std::string::npos) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      char buffer[4096];
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(got));
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The exit code once the program has ended, polling up to the deadline; -1 if it has not.
+  int WaitForExit() {
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+      char buffer[4096];
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
+        ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0) output_.append(buffer, static_cast<size_t>(got));
+      }
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+  bool SettingsAsBefore() const {
+    termios now{};
+    tcgetattr(held_, &now);
+    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
+           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
+           std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before_.c_cc));
+  }
+  std::chrono::milliseconds SinceStart() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started_);
+  }
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1;
+  int held_ = -1;
+  std::string name_;
+  termios before_{};
+  pid_t pid_ = 0;
+  std::chrono::steady_clock::time_point started_;
+  std::string output_;
+};
+
+// The program asks once, waits its bounded time, and then runs as usual; at the end the
+// terminal has its settings back, the whole screen scrolling and the cursor shown.
+TEST(SilentTerminal, TheUnansweredCursorQuestionDoesNotHangTheProgram) {
+  SilentTerminal terminal;
+  ASSERT_TRUE(terminal.ok());
+  terminal.Start();
+  ASSERT_TRUE(terminal.ReadUntil(kFirst)) << terminal.output();
+  auto waited = terminal.SinceStart();
+  RecordProperty("first_prompt_ms", static_cast<int>(waited.count()));
+  EXPECT_LT(waited.count(), 5000);
+  for (const auto& [answer, next] : {std::pair<std::string, std::string>{"3\r", kSecond},
+                                     {"7\r", kThird},
+                                     {"5\r", "EN BUYUK DEGER = 7"}}) {
+    terminal.Type(answer);
+    ASSERT_TRUE(terminal.ReadUntil(next)) << terminal.output();
+  }
+  EXPECT_EQ(terminal.WaitForExit(), 0);
+  const std::string& out = terminal.output();
+  EXPECT_EQ(Occurrences(out, "\x1b[6n"), 1) << "asked again for the cursor";
+  EXPECT_GT(out.rfind("\x1b[?25h"), out.rfind("\x1b[?25l"));
+  EXPECT_GT(out.rfind("\x1b[r"), out.rfind("\x1b[1;24r"));
+  EXPECT_TRUE(terminal.SettingsAsBefore());
+}
+
+}  // namespace
+}  // namespace kestrel
