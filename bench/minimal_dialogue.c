@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
   int fd = open(argv[1], O_RDONLY);
   struct stat info;
   if (fd < 0 || fstat(fd, &info) != 0) return 2;
-  const unsigned char* out = info.st_size ? mmap(0, info.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : 0;
+  const unsigned char* out =
+      info.st_size ? mmap(0, info.st_size, PROT_READ, MAP_PRIVATE, fd, 0) : 0;
   static unsigned char block[65536];
   while (read(0, block, sizeof block) > 0) {
   }

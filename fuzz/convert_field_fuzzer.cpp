@@ -38,7 +38,8 @@ void CheckResult(const uint8_t* line, int length, int start, const kestrel::Conv
 
 // The line in a heap block of exactly its size plus the terminating zero, so that the address
 // sanitizer sees any read beyond it.
-std::unique_ptr<uint8_t[]> MakeLine(const uint8_t* data, size_t size, int prefix_blanks, int& length) {
+std::unique_ptr<uint8_t[]> MakeLine(const uint8_t* data, size_t size, int prefix_blanks,
+                                    int& length) {
   size_t used = 0;
   while (used < size && used < kMaxLine && data[used] != 0) ++used;
   length = static_cast<int>(used) + prefix_blanks;
@@ -51,7 +52,8 @@ std::unique_ptr<uint8_t[]> MakeLine(const uint8_t* data, size_t size, int prefix
 
 bool SameResult(const kestrel::ConversionResult& a, const kestrel::ConversionResult& b) {
   if (a.error != b.error) return false;
-  return a.error != 0 || (std::memcmp(&a.value, &b.value, sizeof a.value) == 0 && a.next == b.next && a.position == b.position);
+  return a.error != 0 || (std::memcmp(&a.value, &b.value, sizeof a.value) == 0 &&
+                          a.next == b.next && a.position == b.position);
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ if [ "$mode" = quick ]; then exit 0; fi
 step "sanitizer build and tests"
 cmake --workflow --preset asan
 
-step "static analysis"
+step "static analysis and layout"
 tools/lint.sh build-release
+tools/format-check.sh
 
 step "fuzz targets, ${fuzz_seconds} s each"
 fuzz/run-all.sh "$fuzz_seconds"

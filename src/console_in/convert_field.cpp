@@ -84,9 +84,21 @@ int FindNext(const uint8_t* line, int start, int end) {
 }
 
 // 10^0 ... 10^15: a whole number below 2^53 times one of them is exact while below 2^53.
-constexpr uint64_t kSmallPowers[] = {1,           10,           100,           1000,           10000,
-                                     100000,      1000000,      10000000,      100000000,      1000000000,
-                                     10000000000, 100000000000, 1000000000000, 10000000000000, 100000000000000,
+constexpr uint64_t kSmallPowers[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
                                      1000000000000000};
 constexpr uint64_t kExactLimit = uint64_t{1} << 53;
 
@@ -103,10 +115,12 @@ bool WholeDouble(uint64_t digits, int power, double& result) {
 // unit: wherever the exact value is farther than that from a midpoint between two Doubles, both
 // round to the same Double. The product below is the exact value to within 2^-125.
 bool RoundToDoubleSafely(uint64_t digits, int power, double& result) {
-  if (power < kMinPowerOfTen128 || power > kMaxPowerOfTen128) return false;
+  if (digits == 0 || power < kMinPowerOfTen128 || power > kMaxPowerOfTen128) return false;
   const PowerOfTen128& t = kPowersOfTen128[power - kMinPowerOfTen128];
   int lead = std::countl_zero(digits);
   uint64_t w = digits << lead;
+  // cppcheck takes the 128-bit type for a 64-bit one here.
+  // cppcheck-suppress [shiftTooManyBits, redundantInitialization]
   uint128 z = uint128{w} * t.high + ((uint128{w} * t.low) >> 64);
   bool top = (z >> 127) != 0;
   int shift = top ? 75 : 74;  // leaves 53 bits
@@ -120,7 +134,8 @@ bool RoundToDoubleSafely(uint64_t digits, int power, double& result) {
     significand >>= 1;
     ++exponent;
   }
-  uint64_t bits = (static_cast<uint64_t>(exponent + 1023) << 52) | (significand & ((uint64_t{1} << 52) - 1));
+  uint64_t bits =
+      (static_cast<uint64_t>(exponent + 1023) << 52) | (significand & ((uint64_t{1} << 52) - 1));
   result = std::bit_cast<double>(bits);
   return true;
 }
@@ -139,7 +154,8 @@ bool ConvertPlainDecimal(const uint8_t* line, int position, ConversionResult& re
   if (next_at < 0) return false;
   double value = 0.0;  // no significant digit: +0 whatever the sign
   if (n.digits != 0) {
-    if (!WholeDouble(n.digits, n.power, value) && !RoundToDoubleSafely(n.digits, n.power, value)) return false;
+    if (!WholeDouble(n.digits, n.power, value) && !RoundToDoubleSafely(n.digits, n.power, value))
+      return false;
     if (n.negative) value = -value;
   }
   float single = static_cast<float>(value);

@@ -99,7 +99,7 @@ int ReadMantissaDigit(MantissaReader& m) {
 // The sign and 19 significant digits of a decimal number, as the reading of the text left them.
 struct DecimalReading {
   bool negative = false;
-  uint64_t digits = 0;  // D: the first 19 significant digits, padded with zeros
+  uint64_t digits = 0;       // D: the first 19 significant digits, padded with zeros
   bool significant = false;  // a digit other than "0" was found
   bool digit_seen = false;
   bool point = false;
@@ -149,7 +149,9 @@ int ReadExponent(TextReader& text, bool& letter) {
   return ReadExponentDigits(text);
 }
 
-int ClampScale(int scale) { return scale < kMinScale ? kMinScale : scale > kMaxScale ? kMaxScale : scale; }
+int ClampScale(int scale) {
+  return scale < kMinScale ? kMinScale : scale > kMaxScale ? kMaxScale : scale;
+}
 
 DecimalReading ParseDecimal(TextReader& text) {
   DecimalReading number;
@@ -295,7 +297,8 @@ struct NumberReading {
 // Worked out only when a suffix asks for it.
 SuffixFacts FactsOf(const NumberReading& number) {
   if (number.empty) return kEmptyNumberFacts;
-  return number.written_with_ampersand ? RadixSuffixFacts(number.radix) : DecimalSuffixFacts(number.decimal);
+  return number.written_with_ampersand ? RadixSuffixFacts(number.radix)
+                                       : DecimalSuffixFacts(number.decimal);
 }
 
 struct SuffixRule {

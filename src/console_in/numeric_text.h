@@ -16,6 +16,8 @@ constexpr bool IsNumberBlank(int c) { return c == ' ' || c == '\t' || c == '\n' 
 constexpr bool IsFieldBlank(int c) { return c == ' ' || c == '\t' || c == '\n'; }
 constexpr bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 constexpr int UpperCase(int c) { return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c; }
-constexpr bool IsTypeSuffix(int c) { return c == '!' || c == '#' || c == '%' || c == '&' || c == '@'; }
+constexpr bool IsTypeSuffix(int c) {
+  return c == '!' || c == '#' || c == '%' || c == '&' || c == '@';
+}
 
 }  // namespace kestrel::numeric_text

@@ -1,8 +1,8 @@
 #include "platform/streams.h"
 
-#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kestrel {
 

@@ -17,7 +17,8 @@ void PrintLineEnd(Runtime& rt) {
 
 void PrintHexWord(Runtime& rt, uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int shift = 12; shift >= 0; shift -= 4) DirectConsoleOut(rt, kDigits[(value >> shift) & 0xF]);
+  for (int shift = 12; shift >= 0; shift -= 4)
+    DirectConsoleOut(rt, kDigits[(value >> shift) & 0xF]);
 }
 
 // " in module KESTREL  at address SSSS:AAAA"; this module has no line table.

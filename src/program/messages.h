@@ -27,7 +27,9 @@ inline constexpr MessageId kRuntimeErrorPrefix = 0x9AFF;
 }  // namespace message
 
 // An error number raised with class 0 means the statement class.
-constexpr MessageId WithStatementClass(MessageId id) { return (id >> 8) == 0 ? MessageId(0x1000 | id) : id; }
+constexpr MessageId WithStatementClass(MessageId id) {
+  return (id >> 8) == 0 ? MessageId(0x1000 | id) : id;
+}
 
 // The text of the first record with this id, or nothing.
 std::optional<std::string_view> LookUpMessage(MessageId id);

@@ -15,7 +15,8 @@ struct ModuleRecord {
   uint16_t option_word;
 };
 
-inline constexpr ModuleRecord kDialogueModule{{'K', 'E', 'S', 'T', 'R', 'E', 'L', ' '}, false, 0, 0x1084};
+inline constexpr ModuleRecord kDialogueModule{
+    {'K', 'E', 'S', 'T', 'R', 'E', 'L', ' '}, false, 0, 0x1084};
 
 // Everything before the dialogue's first statement; a failure ends the process.
 void StartUp(Runtime& rt, char** environment);

@@ -4,14 +4,15 @@
 #include <string>
 
 #include "e2e/process_runner.h"
+#include "support/dialogue_texts.h"
 
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kTitle = kTitleText + "\r\n";
+const std::string kFirst = kFirstPrompt;
+const std::string kSecond = kSecondPrompt;
+const std::string kThird = kThirdPrompt;
 const std::string kRedo = "\r\nRedo from start\r\n";
 
 std::string Result(const std::string& number) { return "EN BUYUK DEGER =" + number + " \r\n"; }
@@ -48,35 +49,54 @@ TEST_P(Dialogue, GivesExactlyTheseBytes) {
 
 const DialogueCase kDialogueCases[] = {
     {"ThreeSevenFive", "3\r\n7\r\n5\r\n", Answered("3", "7", "5") + Result(" 7"), 0},
-    {"NegativesCompareAsNumbers", "-1\r\n-5\r\n-2\r\n", Answered("-1", "-5", "-2") + Result("-1"), 0},
+    {"NegativesCompareAsNumbers", "-1\r\n-5\r\n-2\r\n", Answered("-1", "-5", "-2") + Result("-1"),
+     0},
     {"EqualValues", "4\r\n4\r\n4\r\n", Answered("4", "4", "4") + Result(" 4"), 0},
     {"LargestLast", "2\r\n9\r\n10\r\n", Answered("2", "9", "10") + Result(" 10"), 0},
     {"LargestFirst", "10\r\n9\r\n2\r\n", Answered("10", "9", "2") + Result(" 10"), 0},
-    {"NegativeZeroAndZeroKeepTheFirst", "-1E-50\r\n0\r\n-0\r\n", Answered("-1E-50", "0", "-0") + Result(" 0"), 0},
+    {"NegativeZeroAndZeroKeepTheFirst", "-1E-50\r\n0\r\n-0\r\n",
+     Answered("-1E-50", "0", "-0") + Result(" 0"), 0},
     {"EmptyAndBlankLinesAreZero", "\r\n   \r\n-3\r\n", Answered("", "   ", "-3") + Result(" 0"), 0},
     {"CarriageReturnsOnly", "1\r2\r3\r", Answered("1", "2", "3") + Result(" 3"), 0},
-    {"BlanksAroundAndInside", "  12  \r\n1 2\r\n5\r\n", Answered("  12  ", "1 2", "5") + Result(" 12"), 0},
+    {"BlanksAroundAndInside", "  12  \r\n1 2\r\n5\r\n",
+     Answered("  12  ", "1 2", "5") + Result(" 12"), 0},
     {"TrailingLetterRejected", "12X\r\n12\r\n1\r\n2\r\n",
-     kTitle + kFirst + "12X\r\n" + kRedo + kFirst + "12\r\n" + kSecond + "1\r\n" + kThird + "2\r\n" + Result(" 12"), 0},
+     kTitle + kFirst + "12X\r\n" + kRedo + kFirst + "12\r\n" + kSecond + "1\r\n" + kThird +
+         "2\r\n" + Result(" 12"),
+     0},
     {"WordsRejected", "abc\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "abc\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"), 0},
+     kTitle + kFirst + "abc\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+         Result(" 3"),
+     0},
     {"QuotedNumberRejected", "\"12\"\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "\"12\"\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"), 0},
+     kTitle + kFirst + "\"12\"\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+         Result(" 3"),
+     0},
     {"CommaBehindRejected", "12,5\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "12,5\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"), 0},
+     kTitle + kFirst + "12,5\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+         Result(" 3"),
+     0},
     {"CommaBeforeRejected", ",12\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + ",12\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"), 0},
+     kTitle + kFirst + ",12\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+         Result(" 3"),
+     0},
     {"OverflowShowsItsMessage", "1E39\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "1E39\r\n" + "\r\nOverflow" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"), 0},
+     kTitle + kFirst + "1E39\r\n" + "\r\nOverflow" + kRedo +
+         Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"),
+     0},
     {"RejectedInSecondQuestion", "1\r\nx\r\n2\r\n3\r\n",
-     kTitle + kFirst + "1\r\n" + kSecond + "x\r\n" + kRedo + kSecond + "2\r\n" + kThird + "3\r\n" + Result(" 3"), 0},
+     kTitle + kFirst + "1\r\n" + kSecond + "x\r\n" + kRedo + kSecond + "2\r\n" + kThird + "3\r\n" +
+         Result(" 3"),
+     0},
     {"NoInputAtAll", "", kTitle + kFirst + Report("004B"), 255},
     {"EndsInSecondQuestion", "1\r\n", kTitle + kFirst + "1\r\n" + kSecond + Report("0074"), 255},
-    {"EndsInThirdQuestion", "1\r\n2\r\n", kTitle + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + Report("009D"), 255},
+    {"EndsInThirdQuestion", "1\r\n2\r\n",
+     kTitle + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + Report("009D"), 255},
     {"LastLineWithoutCarriageReturn", "12\n", kTitle + kFirst + Report("004B"), 255},
     {"LineFeedsOnlyNeverEndALine", "1\n2\n3\n", kTitle + kFirst + Report("004B"), 255},
     {"BreakByte", "12\x03", kTitle + kFirst + "*Break*", 0},
-    {"BreakInThirdQuestion", "1\r\n2\r\n\x03", kTitle + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + "*Break*", 0},
+    {"BreakInThirdQuestion", "1\r\n2\r\n\x03",
+     kTitle + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + "*Break*", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Redirected, Dialogue, ::testing::ValuesIn(kDialogueCases),

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "e2e/process_runner.h"
+#include "support/dialogue_texts.h"
 
 namespace {
 
@@ -16,10 +17,10 @@ RunResult RunWithInput(const std::string& input) {
   return kestrel::testing::RunKestrel(spec);
 }
 
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kTitle = kestrel::testing::kTitleText + "\r\n";
+const std::string kFirst = kestrel::testing::kFirstPrompt;
+const std::string kSecond = kestrel::testing::kSecondPrompt;
+const std::string kThird = kestrel::testing::kThirdPrompt;
 
 // The whole run when the first line is typed as `first_keys` and the others are -1 and -2.
 struct FirstLineCase {

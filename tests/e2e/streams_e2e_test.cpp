@@ -9,17 +9,19 @@
 #include <string>
 
 #include "e2e/process_runner.h"
+#include "support/dialogue_texts.h"
 
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
+const std::string kTitle = kTitleText + "\r\n";
+const std::string kFirst = kFirstPrompt;
 const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
 const std::string kGoodInput = "3\r\n7\r\n5\r\n";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 struct InputCase {
@@ -75,7 +77,8 @@ const OutputCase kOutputCases[] = {
     {"DevFull", OutputKind::DevFull, kGoodInput, 0},
     {"DevFullAfterError", OutputKind::DevFull, "", 255},
     {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, kGoodInput, 0},
-    {"ReaderQuitsBeforeRejections", OutputKind::PipeClosedAfter, "x\r\nx\r\nx\r\n1\r\n2\r\n3\r\n", 0},
+    {"ReaderQuitsBeforeRejections", OutputKind::PipeClosedAfter, "x\r\nx\r\nx\r\n1\r\n2\r\n3\r\n",
+     0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, RefusedOutput, ::testing::ValuesIn(kOutputCases),
@@ -199,7 +202,8 @@ long CountAllocations(const std::string& input) {
 // Nothing on the dialogue's road allocates: the count does not grow with the answers.
 TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
   std::string many;
-  for (int i = 0; i < 300; ++i) many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
+  for (int i = 0; i < 300; ++i)
+    many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
   long plain = CountAllocations(kGoodInput);
   EXPECT_GE(plain, 0);
   EXPECT_EQ(CountAllocations(many + kGoodInput), plain);

@@ -70,7 +70,8 @@ ModelExtended ModelScaleByPowerOfTen(ModelExtended x, int n) {
   int magnitude = n < 0 ? -n : n;
   for (int group = 0; group < 3; ++group, magnitude >>= 3) {
     int digit = magnitude & 7;
-    if (digit != 0) x = ModelMultiply(x, n < 0 ? powers.negative[group][digit] : powers.positive[group][digit]);
+    if (digit != 0)
+      x = ModelMultiply(x, n < 0 ? powers.negative[group][digit] : powers.positive[group][digit]);
   }
   return x;
 }

@@ -31,7 +31,8 @@ std::pair<uint128, int> Midpoint(uint64_t bits, BinaryFormat format) {
   Dyadic low = ValueOfBits(bits, format);
   Dyadic high = ValueOfBits(bits + 1, format);
   int e = std::min(low.exponent, high.exponent);
-  uint128 sum = (uint128{low.significand} << (low.exponent - e)) + (uint128{high.significand} << (high.exponent - e));
+  uint128 sum = (uint128{low.significand} << (low.exponent - e)) +
+                (uint128{high.significand} << (high.exponent - e));
   return {sum, e - 1};
 }
 
@@ -84,7 +85,8 @@ Dyadic ValueOfBits(uint64_t bits, BinaryFormat format) {
   const uint64_t field = bits >> format.fraction_bits;
   const uint64_t fraction = bits & ((uint64_t{1} << format.fraction_bits) - 1);
   if (field == 0) return {fraction, 1 - bias - format.fraction_bits};
-  return {fraction | (uint64_t{1} << format.fraction_bits), static_cast<int>(field) - bias - format.fraction_bits};
+  return {fraction | (uint64_t{1} << format.fraction_bits),
+          static_cast<int>(field) - bias - format.fraction_bits};
 }
 
 uint64_t InfinityBits(BinaryFormat format) {
@@ -163,7 +165,8 @@ DecimalText ExactDecimal(uint64_t significand, int exponent) {
   DecimalText text{"", exponent < 0 ? exponent : 0};
   char buffer[16];
   for (size_t i = limbs.size(); i-- > 0;) {
-    std::snprintf(buffer, sizeof buffer, i + 1 == limbs.size() ? "%llu" : "%09llu", static_cast<unsigned long long>(limbs[i]));
+    std::snprintf(buffer, sizeof buffer, i + 1 == limbs.size() ? "%llu" : "%09llu",
+                  static_cast<unsigned long long>(limbs[i]));
     text.digits += buffer;
   }
   while (!text.digits.empty() && text.digits.back() == '0') {

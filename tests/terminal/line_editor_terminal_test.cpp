@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_texts.h"
 #include "terminal/tmux_harness.h"
 
 namespace kestrel {
@@ -17,10 +18,10 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kTitle = testing::kTitleText;
+const std::string kFirst = testing::kFirstPrompt;
+const std::string kSecond = testing::kSecondPrompt;
+const std::string kThird = testing::kThirdPrompt;
 const std::string kClear = "printf '\\033[H\\033[2J'";
 
 // A run of the program on a cleared 80 x 25 screen: the title on row 0, the first prompt on

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/dialogue_texts.h"
 #include "terminal/tmux_harness.h"
 
 namespace kestrel {
@@ -18,10 +19,10 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string kTitle = testing::kTitleText;
+const std::string kFirst = testing::kFirstPrompt;
+const std::string kSecond = testing::kSecondPrompt;
+const std::string kThird = testing::kThirdPrompt;
 const std::string kClear = "printf '\\033[H\\033[2J'";
 
 struct Size {
@@ -245,9 +246,9 @@ TEST(StandardOutputToAFile, TheScreenShowsTheTypingAndALineEnd) {
   EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
 }
 
-// Needs the line editor. The key line shown with Ctrl+T on the bottom row is blanked at the end,
+// The key line shown with Ctrl+T on the bottom row is blanked at the end,
 // and the rest of the run is as without it.
-TEST(KeyLine, DISABLED_IsBlankedWhenTheProgramEnds) {
+TEST(KeyLine, IsBlankedWhenTheProgramEnds) {
   Session session(80, 25);
   session.Start(kProgram, kClear);
   session.WaitForText(tmux::Session::TrimRight(kFirst));

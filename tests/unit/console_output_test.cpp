@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dialogue_texts.h"
 #include "support/stream_runtime.h"
 
 namespace kestrel {
@@ -19,17 +20,17 @@ struct StreamCharCase {
 
 TEST(StreamRules, EachCharacterWritesItsBytesAndMovesTheColumn) {
   const StreamCharCase cases[] = {
-      {5, '\n', "\r\n", 1},      {5, '\r', "\r\n", 1},  {5, 0x0B, "\x0B", 1},
-      {5, 0x0C, "\x0C", 1},      {1, '\t', "\t", 9},    {8, '\t', "\t", 9},
-      {9, '\t', "\t", 17},       {5, 'A', "A", 6},      {5, 0x08, "\x08", 6},
-      {255, 'x', "x", 0},        {250, '\t', "\t", 1},  {5, 0xFF, "\xFF", 6},
+      {5, '\n', "\r\n", 1}, {5, '\r', "\r\n", 1}, {5, 0x0B, "\x0B", 1}, {5, 0x0C, "\x0C", 1},
+      {1, '\t', "\t", 9},   {8, '\t', "\t", 9},   {9, '\t', "\t", 17},  {5, 'A', "A", 6},
+      {5, 0x08, "\x08", 6}, {255, 'x', "x", 0},   {250, '\t', "\t", 1}, {5, 0xFF, "\xFF", 6},
   };
   for (const StreamCharCase& c : cases) {
     StreamRuntime s;
     s.rt.print.stream_column = c.column_before;
     WriteChar(s.rt, c.c);
     EXPECT_EQ(s.output.bytes, c.bytes) << int(c.c) << " at " << int(c.column_before);
-    EXPECT_EQ(s.rt.print.stream_column, c.column_after) << int(c.c) << " at " << int(c.column_before);
+    EXPECT_EQ(s.rt.print.stream_column, c.column_after)
+        << int(c.c) << " at " << int(c.column_before);
   }
 }
 
@@ -62,16 +63,16 @@ TEST(FitItem, StartsANewLineOnlyWhenTheItemDoesNotFitAndTheLineIsNotEmpty) {
 
 TEST(PrintString, TitleIsItsCharactersAndALineEnd) {
   StreamRuntime s;
-  PrintString(s.rt, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM", PrintSeparator::EndLine);
-  EXPECT_EQ(s.output.bytes, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n");
+  PrintString(s.rt, testing::kTitleText, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, testing::kTitleText + "\r\n");
   EXPECT_EQ(GetPrintColumn(s.rt), 0);
 }
 
 TEST(PrintString, FortyColumnsNeverSplitsTheStream) {
   StreamRuntime s;
   s.rt.print.line_width = 40;
-  PrintString(s.rt, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM", PrintSeparator::EndLine);
-  EXPECT_EQ(s.output.bytes, " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n");
+  PrintString(s.rt, testing::kTitleText, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, testing::kTitleText + "\r\n");
 }
 
 TEST(PrintSingle, NumberItemHasItsBlankAndFitsAsAWhole) {

@@ -32,17 +32,22 @@ TEST(RaiseError, PrintsTheReportForItsClass) {
   const ReportCase cases[] = {
       {"class 0 is the statement class", true, 6,
        "\r\nOverflow in module KESTREL  at address 0F5C:004B\r\n", 255},
-      {"no record", true, 62, "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n", 255},
-      {"fatal class", true, 0x9007, "\r\nOut of stack space in module KESTREL  at address 0F5C:004B\r\n",
+      {"no record", true, 62, "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n",
        255},
+      {"fatal class", true, 0x9007,
+       "\r\nOut of stack space in module KESTREL  at address 0F5C:004B\r\n", 255},
       {"missing line number has no in", true, 0x9400,
        "\r\nNo line number in module KESTREL  at address 0F5C:004B\r\n", 255},
-      {"initialisation class has no location", true, 0x9801, "\r\nError during run-time initialization\r\n", 255},
-      {"STOP keeps the exit code", true, 0x9006, "\r\nSTOP in module KESTREL  at address 0F5C:004B\r\n", 0},
-      {"start-up failure prints the text alone", false, 0x9801, "Error during run-time initialization", 0},
+      {"initialisation class has no location", true, 0x9801,
+       "\r\nError during run-time initialization\r\n", 255},
+      {"STOP keeps the exit code", true, 0x9006,
+       "\r\nSTOP in module KESTREL  at address 0F5C:004B\r\n", 0},
+      {"start-up failure prints the text alone", false, 0x9801,
+       "Error during run-time initialization", 0},
       {"lowest level failure has its prefix", false, 0x9A02,
        "\r\nrun-time error R6002\r\n- floating point not loaded\r\n", 255},
-      {"R6004 has no line end", false, 0x9A04, "\r\nrun-time error R6004\r\n- DOS 2.10 or later required", 255},
+      {"R6004 has no line end", false, 0x9A04,
+       "\r\nrun-time error R6004\r\n- DOS 2.10 or later required", 255},
   };
   for (const ReportCase& c : cases) {
     StreamRuntime s;

@@ -48,8 +48,16 @@ TEST(ExtendedWidening, KeepsTheValueOfNormalsDenormalsAndSpecials) {
 }
 
 TEST(ExtendedWidening, RoundTripsThroughDouble) {
-  const double values[] = {1.0, -1.0, 0.1, 1e308, -1e-310, 5e-324, 2.2250738585072009e-308,
-                           std::numeric_limits<double>::max(), -0.0, INFINITY};
+  const double values[] = {1.0,
+                           -1.0,
+                           0.1,
+                           1e308,
+                           -1e-310,
+                           5e-324,
+                           2.2250738585072009e-308,
+                           std::numeric_limits<double>::max(),
+                           -0.0,
+                           INFINITY};
   for (double value : values) {
     EXPECT_EQ(Bits(value), RoundToDoubleBits(ExtendedFromDouble(value))) << value;
   }

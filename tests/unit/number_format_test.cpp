@@ -105,17 +105,17 @@ void ExpectTexts(std::span<const TextCase> cases) {
 
 TEST(FormatSingle, EdgeCases) {
   const TextCase cases[] = {
-      {0x00000000, " 0"},            // zero
-      {0x80000000, " 0"},            // negative zero prints as zero
-      {0xC996B43C, "-1234568"},      // -1234567.5: the tie rounds away from zero
-      {0xCB3C614E, "-1.234568E+07"}, // the longest text
-      {0xC2F6E9D5, "-123.4567"},     // the longest plain texts
+      {0x00000000, " 0"},             // zero
+      {0x80000000, " 0"},             // negative zero prints as zero
+      {0xC996B43C, "-1234568"},       // -1234567.5: the tie rounds away from zero
+      {0xCB3C614E, "-1.234568E+07"},  // the longest text
+      {0xC2F6E9D5, "-123.4567"},      // the longest plain texts
       {0x42F6E9D5, " 123.4567"},
-      {0xB22BCC77, "-1E-08"},        // the carry runs through all seven digits
-      {0x3C4A457E, " 1.234567E-02"}, // eight places after the point switch to the exponent
+      {0xB22BCC77, "-1E-08"},         // the carry runs through all seven digits
+      {0x3C4A457E, " 1.234567E-02"},  // eight places after the point switch to the exponent
       {0xB3D6BF95, "-.0000001"},
-      {0x00800000, " 1.175494E-38"}, // smallest normal
-      {0x80000001, "-1.401298E-45"}, // smallest denormal, negative
+      {0x00800000, " 1.175494E-38"},  // smallest normal
+      {0x80000001, "-1.401298E-45"},  // smallest denormal, negative
       {0x41200000, " 10"},
       {0x3A83126F, " .001"},
   };

@@ -50,9 +50,11 @@ std::string Zeros(int n) { return std::string(static_cast<size_t>(n > 0 ? n : 0)
 // ---------------------------------------------------------------------------------------------
 // Values: a digit string and the power of ten of its last digit.
 
-DecimalText RandomDigits(Rng& rng, int min_length, int max_length, int min_exponent, int max_exponent) {
+DecimalText RandomDigits(Rng& rng, int min_length, int max_length, int min_exponent,
+                         int max_exponent) {
   int length = rng.Uniform(min_length, max_length);
-  DecimalText text{std::string(1, static_cast<char>('1' + rng.Uniform(0, 8))), rng.Uniform(min_exponent, max_exponent)};
+  DecimalText text{std::string(1, static_cast<char>('1' + rng.Uniform(0, 8))),
+                   rng.Uniform(min_exponent, max_exponent)};
   for (int i = 1; i < length; ++i) text.digits += static_cast<char>('0' + rng.Uniform(0, 9));
   return text;
 }
@@ -102,7 +104,8 @@ DecimalText NearSingleOverflow(Rng& rng) {
 // Around multiples of the smallest denormal 2^-149, its half, and the smallest normal 2^-126.
 DecimalText NearUnderflow(Rng& rng) {
   int j = rng.Uniform(1, 8);
-  double base = rng.Chance(70) ? std::ldexp(j, -150) : std::ldexp(1.0, -126) + std::ldexp(j - 4, -150);
+  double base =
+      rng.Chance(70) ? std::ldexp(j, -150) : std::ldexp(1.0, -126) + std::ldexp(j - 4, -150);
   return Vary(DecimalOfDouble(DoubleBits(base) + static_cast<uint64_t>(rng.Uniform(-3, 3))), rng);
 }
 
@@ -131,7 +134,8 @@ DecimalText DoubleRoundingTie(Rng& rng) {
   const int lead = 8;
   uint64_t significand = tie.significand << lead;
   int extra = rng.Uniform(1, 127);
-  significand = rng.Chance(50) ? significand + static_cast<uint64_t>(extra) : significand - static_cast<uint64_t>(extra);
+  significand = rng.Chance(50) ? significand + static_cast<uint64_t>(extra)
+                               : significand - static_cast<uint64_t>(extra);
   DecimalText text = ExactDecimal(significand, tie.exponent - lead);
   return Vary(text, rng);
 }
@@ -163,7 +167,8 @@ DecimalText DoubleMidpoint(Rng& rng) {
   Dyadic low = ValueOfBits(bits, kDoubleFormat);
   Dyadic high = ValueOfBits(bits + 1, kDoubleFormat);
   int e = std::min(low.exponent, high.exponent);
-  uint64_t sum = (low.significand << (low.exponent - e)) + (high.significand << (high.exponent - e));
+  uint64_t sum =
+      (low.significand << (low.exponent - e)) + (high.significand << (high.exponent - e));
   return Vary(ExactDecimal(sum, e - 1), rng);
 }
 
@@ -266,7 +271,8 @@ DecimalParts SuffixRangeEdge(Rng& rng) {
     // value * 10,000 at an edge, written with four digits after the point, or one more (a
     // trailing zero) or one less.
     uint64_t edge = rng.Pick(kAmountEdges);
-    std::string amount = Zeros(4) + std::to_string(edge + static_cast<uint64_t>(rng.Uniform(-1, 1)));
+    std::string amount =
+        Zeros(4) + std::to_string(edge + static_cast<uint64_t>(rng.Uniform(-1, 1)));
     parts.point = true;
     parts.whole_digits = amount.substr(0, amount.size() - 4);
     parts.fraction_digits = amount.substr(amount.size() - 4);
@@ -308,7 +314,8 @@ void AddBlanks(std::string& text, int percent, Rng& rng, const char (&blanks)[4]
 
 Rendered RenderDecimal(const DecimalParts& parts, int blank_percent, Rng& rng) {
   Rendered out;
-  for (int n = rng.Chance(20) ? rng.Uniform(1, 2) : 0; n > 0; --n) out.text += rng.Pick(kFieldBlanks);
+  for (int n = rng.Chance(20) ? rng.Uniform(1, 2) : 0; n > 0; --n)
+    out.text += rng.Pick(kFieldBlanks);
   std::string characters;
   if (parts.sign_written) characters += parts.negative ? '-' : '+';
   characters += parts.whole_digits;
@@ -340,11 +347,11 @@ struct Outcome {
 
 struct ModelDigits {
   bool significant = false;
-  std::string all;       // every significant digit
-  uint64_t kept = 0;     // D: the first 19, padded with zeros
-  int first_place = 0;   // q: the place value 10^q of the first significant digit
-  int exponent = 0;      // X, saturated
-  int scale = 0;         // N, clamped
+  std::string all;      // every significant digit
+  uint64_t kept = 0;    // D: the first 19, padded with zeros
+  int first_place = 0;  // q: the place value 10^q of the first significant digit
+  int exponent = 0;     // X, saturated
+  int scale = 0;        // N, clamped
 };
 
 int ModelExponent(const DecimalParts& parts) {
@@ -382,12 +389,14 @@ bool SmallValue(const std::string& digits, uint64_t& value) {
 }
 
 bool ModelAcceptsDecimalSuffix(const DecimalParts& parts, char suffix) {
-  bool empty = !parts.sign_written && !parts.point && !parts.exponent_letter && parts.whole_digits.empty();
+  bool empty =
+      !parts.sign_written && !parts.point && !parts.exponent_letter && parts.whole_digits.empty();
   if (empty || suffix == '!' || suffix == '#') return true;
   uint64_t v = 0;
   if (suffix == '@') {
     if (parts.exponent_letter || parts.fraction_digits.size() > 4) return false;
-    std::string amount = parts.whole_digits + parts.fraction_digits + Zeros(4 - static_cast<int>(parts.fraction_digits.size()));
+    std::string amount = parts.whole_digits + parts.fraction_digits +
+                         Zeros(4 - static_cast<int>(parts.fraction_digits.size()));
     return SmallValue(amount, v) && v <= (parts.negative ? 1ULL << 63 : (1ULL << 63) - 1);
   }
   bool whole = !parts.whole_digits.empty() && !parts.point && !parts.exponent_letter &&
@@ -412,7 +421,8 @@ ModelResult ModelConversion(const ModelDigits& m, bool negative) {
     return r;
   }
   Dyadic d = ValueOfBits(r.double_bits, kDoubleFormat);
-  r.single_bits = static_cast<uint32_t>(d.significand == 0 ? 0 : ModelRoundToFormat(d.significand, d.exponent, kSingleFormat));
+  r.single_bits = static_cast<uint32_t>(
+      d.significand == 0 ? 0 : ModelRoundToFormat(d.significand, d.exponent, kSingleFormat));
   if (negative) r.single_bits |= 0x80000000U;
   return r;
 }
@@ -420,7 +430,8 @@ ModelResult ModelConversion(const ModelDigits& m, bool negative) {
 bool IsOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
 
 // The character behind the number (and its suffix) and the position after it.
-void ModelNext(const std::string& text, size_t number_end, bool decimal, bool suffix, Outcome& out) {
+void ModelNext(const std::string& text, size_t number_end, bool decimal, bool suffix,
+               Outcome& out) {
   size_t j = number_end;
   if (decimal) {
     while (j < text.size() && IsOneOf(text[j], " \t\n\r")) ++j;
@@ -443,14 +454,16 @@ uint64_t DoubleSeed(const std::string& digits, int exponent) {
 ModelResult ExactTwoRoundings(const ModelDigits& m) {
   ModelResult r;
   std::string kept = std::to_string(m.kept);
-  r.double_bits = RoundExactly(ExactFromDecimal(kept, m.scale), kDoubleFormat, DoubleSeed(kept, m.scale));
+  r.double_bits =
+      RoundExactly(ExactFromDecimal(kept, m.scale), kDoubleFormat, DoubleSeed(kept, m.scale));
   if (r.double_bits == InfinityBits(kDoubleFormat)) {
     r.single_bits = 0x7F800000;
     return r;
   }
   Dyadic v = ValueOfBits(r.double_bits, kDoubleFormat);
   uint64_t seed = std::bit_cast<uint32_t>(static_cast<float>(std::bit_cast<double>(r.double_bits)));
-  r.single_bits = static_cast<uint32_t>(RoundExactly(ExactFromBinary(v.significand, v.exponent), kSingleFormat, seed));
+  r.single_bits = static_cast<uint32_t>(
+      RoundExactly(ExactFromBinary(v.significand, v.exponent), kSingleFormat, seed));
   return r;
 }
 
@@ -459,15 +472,18 @@ uint32_t ExactOneRounding(const ModelDigits& m) {
   int exponent = m.exponent + m.first_place - static_cast<int>(m.all.size()) + 1;
   std::string text = m.all + "e" + std::to_string(exponent);
   uint64_t seed = std::bit_cast<uint32_t>(std::strtof(text.c_str(), nullptr));
-  return static_cast<uint32_t>(RoundExactly(ExactFromDecimal(m.all, exponent), kSingleFormat, seed));
+  return static_cast<uint32_t>(
+      RoundExactly(ExactFromDecimal(m.all, exponent), kSingleFormat, seed));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Running the corpus.
 
 constexpr char kSuffixes[] = {'!', '#', '%', '&', '@'};
-constexpr const char* kDecimalTrailers[] = {"", " ", ",12", " , 3", "x", " X", ";", "\t?", " \n", " \r", "\"", "  a"};
-constexpr const char* kRadixTrailers[] = {"", " ", ",1", " 5", " %", " A", "x", "G", ";", " \r", "\r", " &"};
+constexpr const char* kDecimalTrailers[] = {"",  " ",   ",12", " , 3", "x",  " X",
+                                            ";", "\t?", " \n", " \r",  "\"", "  a"};
+constexpr const char* kRadixTrailers[] = {"",  " ", ",1", " 5",  " %", " A",
+                                          "x", "G", ";",  " \r", "\r", " &"};
 
 struct Category {
   const char* name;
@@ -490,8 +506,8 @@ std::string Printable(const std::string& text) {
 
 bool Matches(const ConversionResult& r, const Outcome& expected) {
   if (r.error != expected.error) return false;
-  return r.error != 0 || (std::bit_cast<uint32_t>(r.value) == expected.bits && r.next == expected.next &&
-                          r.position == expected.position);
+  return r.error != 0 || (std::bit_cast<uint32_t>(r.value) == expected.bits &&
+                          r.next == expected.next && r.position == expected.position);
 }
 
 // Both ways through the conversion: ConvertField (with its short way for plain numbers) and the
@@ -499,15 +515,17 @@ bool Matches(const ConversionResult& r, const Outcome& expected) {
 void Check(const std::string& line, int start, const Outcome& expected, Category& category) {
   ++category.cases;
   const uint8_t* text = reinterpret_cast<const uint8_t*>(line.c_str());
-  const std::pair<const char*, ConversionResult> kResults[] = {{"ConvertField", ConvertField(text, start)},
-                                                               {"ConvertFieldInFull", ConvertFieldInFull(text, start)}};
+  const std::pair<const char*, ConversionResult> kResults[] = {
+      {"ConvertField", ConvertField(text, start)},
+      {"ConvertFieldInFull", ConvertFieldInFull(text, start)}};
   for (const auto& [name, r] : kResults) {
     if (Matches(r, expected) || ++category.failures > 10) continue;
-    ADD_FAILURE() << name << ", " << category.name << ": \"" << Printable(line) << "\" from " << start << ": got error "
-                  << r.error << " bits " << std::hex << std::bit_cast<uint32_t>(r.value) << " next " << std::dec
-                  << int{r.next} << " position " << r.position << "; expected error " << expected.error << " bits "
-                  << std::hex << expected.bits << " next " << std::dec << int{expected.next} << " position "
-                  << expected.position;
+    ADD_FAILURE() << name << ", " << category.name << ": \"" << Printable(line) << "\" from "
+                  << start << ": got error " << r.error << " bits " << std::hex
+                  << std::bit_cast<uint32_t>(r.value) << " next " << std::dec << int{r.next}
+                  << " position " << r.position << "; expected error " << expected.error << " bits "
+                  << std::hex << expected.bits << " next " << std::dec << int{expected.next}
+                  << " position " << expected.position;
   }
 }
 
@@ -562,19 +580,25 @@ void RunDecimalCase(const DecimalParts& parts, int blank_percent, Rng& rng, Cate
 // A value for a number written with "&": boundaries of the suffix ranges, any 32-bit value, or
 // digits that need more than 32 bits.
 uint64_t RadixValue(Rng& rng) {
-  const uint64_t kEdges[] = {0, 1, 0x7FFF, 0x8000, 0x8001, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFF};
+  const uint64_t kEdges[] = {0,       1,          0x7FFF,     0x8000,     0x8001,    0xFFFF,
+                             0x10000, 0x7FFFFFFF, 0x80000000, 0x80000001, 0xFFFFFFFF};
   switch (rng.Uniform(0, 3)) {
-    case 0: return rng.Pick(kEdges);
-    case 1: return rng.Bits() & 0xFFFF;
-    case 2: return rng.Bits() & 0xFFFFFFFF;
-    default: return (rng.Bits() >> rng.Uniform(0, 31)) | 0x100000000ULL;
+    case 0:
+      return rng.Pick(kEdges);
+    case 1:
+      return rng.Bits() & 0xFFFF;
+    case 2:
+      return rng.Bits() & 0xFFFFFFFF;
+    default:
+      return (rng.Bits() >> rng.Uniform(0, 31)) | 0x100000000ULL;
   }
 }
 
 std::string DigitsInBase(uint64_t value, int base, bool lower_case) {
   const char* digits = lower_case ? "0123456789abcdef" : "0123456789ABCDEF";
   std::string out;
-  for (; value != 0; value /= static_cast<uint64_t>(base)) out.insert(out.begin(), digits[value % static_cast<uint64_t>(base)]);
+  for (; value != 0; value /= static_cast<uint64_t>(base))
+    out.insert(out.begin(), digits[value % static_cast<uint64_t>(base)]);
   return out;
 }
 
@@ -586,11 +610,15 @@ Outcome ModelRadix(uint64_t digits, bool negative, bool has_suffix, char suffix)
   }
   bool fits16 = digits <= (negative ? 0x8000U : 0xFFFFU);
   bool fits32 = digits <= (negative ? 0x80000000ULL : 0x7FFFFFFFULL);
-  if (has_suffix && ((suffix == '%' && !fits16) || (suffix == '&' && !fits32))) out.error = message::kTypeMismatch;
-  uint32_t pattern = negative ? static_cast<uint32_t>(0x100000000ULL - digits) : static_cast<uint32_t>(digits);
-  int64_t value = pattern <= 0xFFFF ? int64_t{static_cast<int16_t>(pattern)} : int64_t{static_cast<int32_t>(pattern)};
+  if (has_suffix && ((suffix == '%' && !fits16) || (suffix == '&' && !fits32)))
+    out.error = message::kTypeMismatch;
+  uint32_t pattern =
+      negative ? static_cast<uint32_t>(0x100000000ULL - digits) : static_cast<uint32_t>(digits);
+  int64_t value = pattern <= 0xFFFF ? int64_t{static_cast<int16_t>(pattern)}
+                                    : int64_t{static_cast<int32_t>(pattern)};
   uint64_t magnitude = static_cast<uint64_t>(value < 0 ? -value : value);
-  out.bits = static_cast<uint32_t>(ModelRoundToFormat(magnitude, 0, kSingleFormat)) | (value < 0 ? 0x80000000U : 0);
+  out.bits = static_cast<uint32_t>(ModelRoundToFormat(magnitude, 0, kSingleFormat)) |
+             (value < 0 ? 0x80000000U : 0);
   return out;
 }
 
@@ -622,8 +650,8 @@ void RunRadixCase(Rng& rng, Category& category) {
 }
 
 void PrintStatistics(const Category& c) {
-  std::printf("  %-24s %6d %6d %6d %6d %6d\n", c.name, c.cases, c.compared_exactly, c.double_differs,
-              c.differs_from_exact_two_roundings, c.differs_from_exact_value);
+  std::printf("  %-24s %6d %6d %6d %6d %6d\n", c.name, c.cases, c.compared_exactly,
+              c.double_differs, c.differs_from_exact_two_roundings, c.differs_from_exact_value);
 }
 
 using ValueGenerator = DecimalText (*)(Rng&);
@@ -649,12 +677,15 @@ TEST(ConvertFieldCorpus, DecimalTextsMatchTheModelOfTheArithmetic) {
       {"Double ties at Single ties", DoubleTieAtSingleTie, 3000, 0},
   };
   Rng rng(20261222);
-  std::printf("ConvertField against the model of its arithmetic, and the model against exact arithmetic.\n"
-              "Columns: cases, compared exactly, Double differs from D*10^N exactly rounded, Single differs from the\n"
-              "two exact roundings, Single differs from the typed value exactly rounded once.\n");
+  std::printf(
+      "ConvertField against the model of its arithmetic, and the model against exact arithmetic.\n"
+      "Columns: cases, compared exactly, Double differs from D*10^N exactly rounded, Single "
+      "differs from the\n"
+      "two exact roundings, Single differs from the typed value exactly rounded once.\n");
   for (const ValueCategory& vc : kCategories) {
     Category category{vc.name};
-    for (int i = 0; i < vc.cases * CorpusScale(); ++i) RunDecimalCase(LayOut(vc.generate(rng), rng), vc.blank_percent, rng, category);
+    for (int i = 0; i < vc.cases * CorpusScale(); ++i)
+      RunDecimalCase(LayOut(vc.generate(rng), rng), vc.blank_percent, rng, category);
     PrintStatistics(category);
     // The two exact roundings can differ from the Extended arithmetic only where the scaled
     // value falls within a few units of its 64th bit of a Double midpoint.
@@ -677,7 +708,9 @@ TEST(ConvertFieldCorpus, WholeNumbersAndAmountsAtTheSuffixRangeEdges) {
   RunPartsCategory("suffix range edges", SuffixRangeEdge, 2000, 8);
 }
 
-TEST(ConvertFieldCorpus, TextsWithoutDigits) { RunPartsCategory("without digits", WithoutDigits, 1000, 9); }
+TEST(ConvertFieldCorpus, TextsWithoutDigits) {
+  RunPartsCategory("without digits", WithoutDigits, 1000, 9);
+}
 
 TEST(ConvertFieldCorpus, NumbersWrittenWithAmpersandMatchTheModel) {
   Rng rng(16);

@@ -13,8 +13,8 @@ namespace {
 
 struct FieldCase {
   const char* typed;
-  uint32_t bits;   // the Single, when no error is raised
-  uint8_t next;    // the character handed back
+  uint32_t bits;  // the Single, when no error is raised
+  uint8_t next;   // the character handed back
   MessageId error;
 };
 
@@ -27,7 +27,8 @@ void ExpectField(const FieldCase& c) {
   ConversionResult r = Convert(c.typed);
   ASSERT_EQ(r.error, c.error);
   if (c.error != 0) return;
-  EXPECT_EQ(std::bit_cast<uint32_t>(r.value), c.bits) << std::hex << std::bit_cast<uint32_t>(r.value);
+  EXPECT_EQ(std::bit_cast<uint32_t>(r.value), c.bits)
+      << std::hex << std::bit_cast<uint32_t>(r.value);
   EXPECT_EQ(r.next, c.next);
 }
 
@@ -65,17 +66,22 @@ const FieldCase kTypicalTexts[] = {
 };
 
 const FieldCase kTextsWithoutDigits[] = {
-    {"E5", 0, 0, kNone}, {"-", 0, 0, kNone}, {".", 0, 0, kNone},
-    {"..", 0, 0, kNone}, {"-0", 0, 0, kNone}, {"", 0, 0, kNone},
+    {"E5", 0, 0, kNone},  {"-", 0, 0, kNone},   {".", 0, 0, kNone},
+    {"..", 0, 0, kNone},  {"-0", 0, 0, kNone},  {"", 0, 0, kNone},
     {"   ", 0, 0, kNone}, {"-E9", 0, 0, kNone}, {"-.", 0, 0, kNone},
 };
 
 const FieldCase kWhatEndsANumber[] = {
-    {"1.2.3", 0x3F99999A, '.', kNone}, {"12X", 0x41400000, 'X', kNone},
-    {"12x", 0x41400000, 'X', kNone},   {"12,5", 0x41400000, ',', kNone},
-    {",12", 0, ',', kNone},            {"--5", 0, '-', kNone},
-    {"12 -3", 0x41400000, '-', kNone}, {"1E5E", 0x47C35000, 'E', kNone},
-    {"..5", 0, '5', kNone},            {"1E-+5", 0x3F800000, '+', kNone},
+    {"1.2.3", 0x3F99999A, '.', kNone},
+    {"12X", 0x41400000, 'X', kNone},
+    {"12x", 0x41400000, 'X', kNone},
+    {"12,5", 0x41400000, ',', kNone},
+    {",12", 0, ',', kNone},
+    {"--5", 0, '-', kNone},
+    {"12 -3", 0x41400000, '-', kNone},
+    {"1E5E", 0x47C35000, 'E', kNone},
+    {"..5", 0, '5', kNone},
+    {"1E-+5", 0x3F800000, '+', kNone},
 };
 
 const FieldCase kSingleRangeLimits[] = {
@@ -97,62 +103,106 @@ const FieldCase kSingleRangeLimits[] = {
 };
 
 const FieldCase kRadixTexts[] = {
-    {"&H10", 0x41800000, 0, kNone},  {"&h1f", 0x41F80000, 0, kNone},
-    {"&HFFFF", 0xBF800000, 0, kNone}, {"&H8000", 0xC7000000, 0, kNone},
-    {"&H10000", 0x47800000, 0, kNone}, {"&O17", 0x41700000, 0, kNone},
-    {"&17", 0x41700000, 0, kNone},   {"&o17", 0x41700000, 0, kNone},
-    {"&O19", 0x3F800000, '9', kNone}, {"&H", 0, 0, kNone},
-    {"&", 0, 0, kNone},              {"&H-", 0, 0, kNone},
-    {"&HFFFFFFFF", 0xBF800000, 0, kNone}, {"&H-10", 0xC1800000, 0, kNone},
-    {"&H-1", 0xBF800000, 0, kNone},  {"&H1 0", 0x3F800000, '0', kNone},
-    {"&H1G", 0x3F800000, 'G', kNone}, {"&-17", 0xC1700000, 0, kNone},
-    {"  &H10", 0x41800000, 0, kNone}, {"&H7FFFFFFF", 0x4F000000, 0, kNone},
+    {"&H10", 0x41800000, 0, kNone},
+    {"&h1f", 0x41F80000, 0, kNone},
+    {"&HFFFF", 0xBF800000, 0, kNone},
+    {"&H8000", 0xC7000000, 0, kNone},
+    {"&H10000", 0x47800000, 0, kNone},
+    {"&O17", 0x41700000, 0, kNone},
+    {"&17", 0x41700000, 0, kNone},
+    {"&o17", 0x41700000, 0, kNone},
+    {"&O19", 0x3F800000, '9', kNone},
+    {"&H", 0, 0, kNone},
+    {"&", 0, 0, kNone},
+    {"&H-", 0, 0, kNone},
+    {"&HFFFFFFFF", 0xBF800000, 0, kNone},
+    {"&H-10", 0xC1800000, 0, kNone},
+    {"&H-1", 0xBF800000, 0, kNone},
+    {"&H1 0", 0x3F800000, '0', kNone},
+    {"&H1G", 0x3F800000, 'G', kNone},
+    {"&-17", 0xC1700000, 0, kNone},
+    {"  &H10", 0x41800000, 0, kNone},
+    {"&H7FFFFFFF", 0x4F000000, 0, kNone},
     {"&H 1", 0, '1', kNone},
     // The 16-bit reading goes by the pattern after negation, whatever the digits were.
-    {"&H-FFFFFFFF", 0x3F800000, 0, kNone}, {"&H-FFFF0001", 0xBF800000, 0, kNone},
+    {"&H-FFFFFFFF", 0x3F800000, 0, kNone},
+    {"&H-FFFF0001", 0xBF800000, 0, kNone},
     // Digits that need more than 32 bits raise "Overflow" at once.
-    {"&H100000000", 0, 0, kOverflow}, {"&O40000000000", 0, 0, kOverflow},
-    {"&H00000000FFFFFFFF", 0xBF800000, 0, kNone}, {"&O37777777777", 0xBF800000, 0, kNone},
+    {"&H100000000", 0, 0, kOverflow},
+    {"&O40000000000", 0, 0, kOverflow},
+    {"&H00000000FFFFFFFF", 0xBF800000, 0, kNone},
+    {"&O37777777777", 0xBF800000, 0, kNone},
     {"&H123456789%", 0, 0, kOverflow},
 };
 
 const FieldCase kSuffixTexts[] = {
-    {"12!", 0x41400000, 0, kNone},  {"12#", 0x41400000, 0, kNone},
-    {"12%", 0x41400000, 0, kNone},  {"12&", 0x41400000, 0, kNone},
-    {"12@", 0x41400000, 0, kNone},  {"12 %", 0x41400000, 0, kNone},
-    {"12%%", 0x41400000, '%', kNone}, {"12! X", 0x41400000, 'X', kNone},
-    {"1.5%", 0, 0, kMismatch},      {"40000%", 0, 0, kMismatch},
-    {"2147483648&", 0, 0, kMismatch}, {"1.23456@", 0, 0, kMismatch},
+    {"12!", 0x41400000, 0, kNone},
+    {"12#", 0x41400000, 0, kNone},
+    {"12%", 0x41400000, 0, kNone},
+    {"12&", 0x41400000, 0, kNone},
+    {"12@", 0x41400000, 0, kNone},
+    {"12 %", 0x41400000, 0, kNone},
+    {"12%%", 0x41400000, '%', kNone},
+    {"12! X", 0x41400000, 'X', kNone},
+    {"1.5%", 0, 0, kMismatch},
+    {"40000%", 0, 0, kMismatch},
+    {"2147483648&", 0, 0, kMismatch},
+    {"1.23456@", 0, 0, kMismatch},
     {"1E2@", 0, 0, kMismatch},
     // The whole-number range of "%" and "&".
-    {"32767%", 0x46FFFE00, 0, kNone}, {"-32768%", 0xC7000000, 0, kNone},
-    {"32768%", 0, 0, kMismatch},    {"-32769%", 0, 0, kMismatch},
-    {"2147483647&", 0x4F000000, 0, kNone}, {"-2147483648&", 0xCF000000, 0, kNone},
-    {"-2147483649&", 0, 0, kMismatch}, {"4294967296&", 0, 0, kMismatch},
-    {"99999999999999999999%", 0, 0, kMismatch}, {"000000000000000000000012%", 0x41400000, 0, kNone},
-    {"5.%", 0, 0, kMismatch},       {"1E2%", 0, 0, kMismatch},
+    {"32767%", 0x46FFFE00, 0, kNone},
+    {"-32768%", 0xC7000000, 0, kNone},
+    {"32768%", 0, 0, kMismatch},
+    {"-32769%", 0, 0, kMismatch},
+    {"2147483647&", 0x4F000000, 0, kNone},
+    {"-2147483648&", 0xCF000000, 0, kNone},
+    {"-2147483649&", 0, 0, kMismatch},
+    {"4294967296&", 0, 0, kMismatch},
+    {"99999999999999999999%", 0, 0, kMismatch},
+    {"000000000000000000000012%", 0x41400000, 0, kNone},
+    {"5.%", 0, 0, kMismatch},
+    {"1E2%", 0, 0, kMismatch},
     {"-0%", 0, 0, kNone},
     // The suffix is judged before the overflow checks.
-    {"1E400%", 0, 0, kMismatch},    {"1E39%", 0, 0, kMismatch},
-    {"1E400!", 0, 0, kOverflow},    {"1E39#", 0, 0, kOverflow},
+    {"1E400%", 0, 0, kMismatch},
+    {"1E39%", 0, 0, kMismatch},
+    {"1E400!", 0, 0, kOverflow},
+    {"1E39#", 0, 0, kOverflow},
     // A sign or a point without digits is not whole, but a fixed-point amount of 0.
-    {"-%", 0, 0, kMismatch},        {"-.&", 0, 0, kMismatch},
-    {"-@", 0, 0, kNone},            {"-.@", 0, 0, kNone},
-    {"E5@", 0, 0, kMismatch},       {"E5!", 0, 0, kNone},
+    {"-%", 0, 0, kMismatch},
+    {"-.&", 0, 0, kMismatch},
+    {"-@", 0, 0, kNone},
+    {"-.@", 0, 0, kNone},
+    {"E5@", 0, 0, kMismatch},
+    {"E5!", 0, 0, kNone},
     // An empty number satisfies every suffix.
-    {"%", 0, 0, kNone}, {"&", 0, 0, kNone}, {"@", 0, 0, kNone}, {"  !", 0, 0, kNone},
+    {"%", 0, 0, kNone},
+    {"&", 0, 0, kNone},
+    {"@", 0, 0, kNone},
+    {"  !", 0, 0, kNone},
     // The four digits of "@" count trailing zeros; its range is that of value * 10,000.
-    {"1.2345@", 0x3F9E0419, 0, kNone}, {"1.23450@", 0, 0, kMismatch},
-    {"0.00001@", 0, 0, kMismatch},  {".0001@", 0x38D1B717, 0, kNone},
-    {"922337203685477.5807@", 0x5851B717, 0, kNone}, {"922337203685477.5808@", 0, 0, kMismatch},
-    {"-922337203685477.5808@", 0xD851B717, 0, kNone}, {"-922337203685477.5809@", 0, 0, kMismatch},
-    {"1000000000000000@", 0, 0, kMismatch}, {"00000000000000000000000001@", 0x3F800000, 0, kNone},
+    {"1.2345@", 0x3F9E0419, 0, kNone},
+    {"1.23450@", 0, 0, kMismatch},
+    {"0.00001@", 0, 0, kMismatch},
+    {".0001@", 0x38D1B717, 0, kNone},
+    {"922337203685477.5807@", 0x5851B717, 0, kNone},
+    {"922337203685477.5808@", 0, 0, kMismatch},
+    {"-922337203685477.5808@", 0xD851B717, 0, kNone},
+    {"-922337203685477.5809@", 0, 0, kMismatch},
+    {"1000000000000000@", 0, 0, kMismatch},
+    {"00000000000000000000000001@", 0x3F800000, 0, kNone},
     // Behind "&" the digits decide "%" and "&", and every value is a fixed-point amount.
-    {"&HFFFF%", 0xBF800000, 0, kNone}, {"&H10000%", 0, 0, kMismatch},
-    {"&H-8000%", 0xC7000000, 0, kNone}, {"&H-8001%", 0, 0, kMismatch},
-    {"&H7FFFFFFF&", 0x4F000000, 0, kNone}, {"&H80000000&", 0, 0, kMismatch},
-    {"&H-80000000&", 0xCF000000, 0, kNone}, {"&H-80000001&", 0, 0, kMismatch},
-    {"&HFFFFFFFF@", 0xBF800000, 0, kNone}, {"&H%", 0, 0, kNone}, {"&H-%", 0, 0, kNone},
+    {"&HFFFF%", 0xBF800000, 0, kNone},
+    {"&H10000%", 0, 0, kMismatch},
+    {"&H-8000%", 0xC7000000, 0, kNone},
+    {"&H-8001%", 0, 0, kMismatch},
+    {"&H7FFFFFFF&", 0x4F000000, 0, kNone},
+    {"&H80000000&", 0, 0, kMismatch},
+    {"&H-80000000&", 0xCF000000, 0, kNone},
+    {"&H-80000001&", 0, 0, kMismatch},
+    {"&HFFFFFFFF@", 0xBF800000, 0, kNone},
+    {"&H%", 0, 0, kNone},
+    {"&H-%", 0, 0, kNone},
     // A blank ends a number behind "&", so the suffix is not seen.
     {"&H10000 %", 0x47800000, '%', kNone},
 };
@@ -186,12 +236,14 @@ TEST(ConvertField, DenormalsAndTheSmallestNormal) {
   EXPECT_EQ(std::bit_cast<uint32_t>(Convert("1.1754943508222875E-38").value), 0x00800000U);
   EXPECT_EQ(std::bit_cast<uint32_t>(Convert("1.1754942E-38").value), 0x007FFFFFU);
   // 2^-150 is the tie between 0 and the smallest denormal, and ties to 0; above it rounds up.
-  EXPECT_EQ(std::bit_cast<uint32_t>(Convert("7.006492321624085354618647916449580656E-46").value), 0U);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Convert("7.006492321624085354618647916449580656E-46").value),
+            0U);
   EXPECT_EQ(std::bit_cast<uint32_t>(Convert("7.0064923216240862E-46").value), 1U);
   // Above the tie by less than half a Double unit: its Double is the tie, so it becomes 0 too.
   EXPECT_EQ(std::bit_cast<uint32_t>(Convert("7.006492321624086E-46").value), 0U);
   // Three halves of the smallest denormal tie to two of them.
-  EXPECT_EQ(std::bit_cast<uint32_t>(Convert("2.101947696487225606385594374934874197E-45").value), 2U);
+  EXPECT_EQ(std::bit_cast<uint32_t>(Convert("2.101947696487225606385594374934874197E-45").value),
+            2U);
 }
 
 TEST(ConvertField, BlanksInsideADecimalNumberAreSkipped) {

@@ -14,7 +14,10 @@ Extended NearestExtended(const BigUnsigned& numerator, const BigUnsigned& denomi
   int shift = 63 - (numerator.BitLength() - denominator.BitLength());
   for (;;) {
     BigUnsigned n = numerator, d = denominator;
-    if (shift >= 0) n.ShiftLeft(shift); else d.ShiftLeft(-shift);
+    if (shift >= 0)
+      n.ShiftLeft(shift);
+    else
+      d.ShiftLeft(-shift);
     test_support::Division division = test_support::Divide(n, d);
     const int length = division.quotient.BitLength();
     if (length != 64) {
