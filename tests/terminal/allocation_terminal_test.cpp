@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "support/dialogue_texts.h"
 #include "terminal/tmux_harness.h"
 
 namespace kestrel {
@@ -20,7 +21,7 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kFirst = " BIRINCI SAYIYI GIRIN?";
+const std::string kFirst = Session::TrimRight(testing::kFirstPrompt);
 const std::string kRedo = "Redo from start";
 const std::string kClear = "printf '\\033[H\\033[2J'";
 

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/dialogue_texts.h"
 #include "terminal/tmux_harness.h"
 
 namespace kestrel {
@@ -41,9 +42,9 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
-const std::string kSecond = " IKICI SAYIYI GIRIN? ";
-const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+const std::string& kFirst = testing::kFirstPrompt;
+const std::string& kSecond = testing::kSecondPrompt;
+const std::string& kThird = testing::kThirdPrompt;
 const std::string kHitAnyKey = "Hit any key to return to system";
 const std::string kClear = "printf '\\033[H\\033[2J'";
 

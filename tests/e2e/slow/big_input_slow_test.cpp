@@ -10,12 +10,13 @@
 #include <string>
 
 #include "e2e/process_runner.h"
+#include "support/dialogue_texts.h"
 
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n";
-const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
+const std::string kTitle = kTitleText + "\r\n";
+const std::string& kFirst = kFirstPrompt;
 const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
 constexpr size_t kGigabyte = size_t{1} << 30;
 
