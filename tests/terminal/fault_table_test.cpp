@@ -382,6 +382,30 @@ void InputFromAnotherTerminal(FaultRun& run) {
   EXPECT_EQ(FaultRun::Settings(other), run.second_before);
 }
 
+// Standard input closed or empty with the screen on the pane: error 62 reported on the screen,
+// no key wait (a handle is redirected).
+void InputEndsAtOnce(FaultRun& run, const std::string& redirection) {
+  run.Start("", redirection);
+  ExpectPutBack(run, 255);
+  ExpectShown(run, Session::TrimRight(kFirst) +
+                       "\nUnprintable error in module KESTREL  at address 0F5C:004B");
+}
+
+void InputClosed(FaultRun& run) { InputEndsAtOnce(run, " <&-"); }
+void InputFromDevNull(FaultRun& run) { InputEndsAtOnce(run, " < /dev/null"); }
+
+// Standard output closed, keys from the pane: the dialogue's bytes are lost, the typing is
+// shown, and the run ends as usual.
+void OutputClosed(FaultRun& run) {
+  run.Start("", " >&-");
+  for (const char* answer : {"3", "7", "5"}) {
+    run.Type(answer);
+    run.session.Press("Enter");
+  }
+  ExpectPutBack(run, 0);
+  ExpectShown(run, "3\n7\n5\n");
+}
+
 struct FaultRow {
   const char* name;
   void (*run)(FaultRun&);
@@ -391,6 +415,9 @@ const FaultRow kFaultRows[] = {
     {"BothHandlesOnThePane", NormalRun},
     {"OutputToAnotherTerminal", OutputToAnotherTerminal},
     {"InputFromAnotherTerminal", InputFromAnotherTerminal},
+    {"StandardInputClosed", InputClosed},
+    {"StandardInputFromDevNull", InputFromDevNull},
+    {"StandardOutputClosed", OutputClosed},
     {"SigtermDuringLineEntry", SigtermInLine},
     {"SighupDuringLineEntry", SighupInLine},
     {"SigquitDuringLineEntry", SigquitInLine},
