@@ -180,7 +180,6 @@ TEST(Input, UnreadRestOfAFileIsLeftForTheNextReader) {
   EXPECT_EQ(std::string(buffer, got), "\nREST\n");
 }
 
-#ifdef MALLOC_COUNTER
 long CountAllocations(const std::string& input) {
   char path[] = "/tmp/kestrel-count-XXXXXX";
   int fd = mkstemp(path);
@@ -201,6 +200,7 @@ long CountAllocations(const std::string& input) {
 
 // Nothing on the dialogue's road allocates: the count does not grow with the answers.
 TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
+  if (std::string(MALLOC_COUNTER).empty()) GTEST_SKIP() << "no allocation counter in this build";
   std::string many;
   for (int i = 0; i < 300; ++i)
     many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
@@ -210,7 +210,6 @@ TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
   EXPECT_EQ(CountAllocations(many), plain);
   EXPECT_EQ(CountAllocations(many + "1\r\n\x03"), plain);
 }
-#endif
 
 }  // namespace
 }  // namespace kestrel::testing
