@@ -39,5 +39,10 @@ fuzz/run-all.sh "$fuzz_seconds"
 step "number tests on aarch64 under qemu"
 tests/cross/run-aarch64.sh
 
+step "slow end-to-end tests: 1 GB inputs"
+cmake --preset release -DKESTREL_SLOW_TESTS=ON >/dev/null
+cmake --build --preset release
+ctest --test-dir build-release -L slow -j 2 --output-on-failure
+
 echo
 echo "checks: $steps passed, 0 failed"
