@@ -43,6 +43,7 @@ step "slow end-to-end tests: 1 GB inputs"
 cmake --preset release -DKESTREL_SLOW_TESTS=ON >/dev/null
 cmake --build --preset release
 ctest --test-dir build-release -L slow -j 2 --output-on-failure
+cmake --preset release -DKESTREL_SLOW_TESTS=OFF >/dev/null  # the default run stays quick
 
 echo
 echo "checks: $steps passed, 0 failed"
