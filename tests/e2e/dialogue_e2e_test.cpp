@@ -38,10 +38,10 @@ class Dialogue : public ::testing::TestWithParam<DialogueCase> {};
 TEST_P(Dialogue, GivesExactlyTheseBytes) {
   const DialogueCase& c = GetParam();
   for (InputKind kind : {InputKind::File, InputKind::Pipe}) {
-    RunSpec spec;
-    spec.input = c.input;
-    spec.input_kind = kind;
-    RunResult run = RunKestrel(spec);
+    RunSpec setup;
+    setup.input = c.input;
+    setup.input_kind = kind;
+    RunResult run = RunKestrel(setup);
     EXPECT_EQ(run.output, c.output) << (kind == InputKind::File ? "file" : "pipe");
     EXPECT_EQ(run.exit_code, c.exit_code) << (kind == InputKind::File ? "file" : "pipe");
   }
@@ -111,10 +111,10 @@ struct NoticeCase {
 class StartupNotice : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(StartupNotice, PrecedesTheTitleWhenItHasAValue) {
-  RunSpec spec;
-  spec.input = "1\r\n2\r\n3\r\n";
-  spec.environment = {"HOME=/tmp", GetParam().variable};
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input = "1\r\n2\r\n3\r\n";
+  setup.environment = {"HOME=/tmp", GetParam().variable};
+  RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.output, GetParam().notice + Answered("1", "2", "3") + Result(" 3"));
   EXPECT_EQ(run.exit_code, 0);
 }

@@ -41,11 +41,12 @@ std::string ReadFile(const std::string& path) {
   return contents;
 }
 
-int OpenInput(const RunSpec& spec, std::string& temp_path, int& pipe_writer) {
-  switch (spec.input_kind) {
+int OpenInput(const RunSpec& setup, std::string& temp_path, int& pipe_writer) {
+  switch (setup.input_kind) {
     case InputKind::File:
-      if (spec.input_path.empty()) temp_path = WriteTempFile(spec.input);
-      return open(spec.input_path.empty() ? temp_path.c_str() : spec.input_path.c_str(), O_RDONLY);
+      if (setup.input_path.empty()) temp_path = WriteTempFile(setup.input);
+      return open(setup.input_path.empty() ? temp_path.c_str() : setup.input_path.c_str(),
+                  O_RDONLY);
     case InputKind::Pipe: {
       int fds[2];
       if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -62,11 +63,11 @@ int OpenInput(const RunSpec& spec, std::string& temp_path, int& pipe_writer) {
   return -1;
 }
 
-int OpenOutput(const RunSpec& spec, int& capture_reader, std::string& output_path) {
-  switch (spec.output_kind) {
+int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_path) {
+  switch (setup.output_kind) {
     case OutputKind::File:
-      if (!spec.output_path.empty())
-        return open(spec.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (!setup.output_path.empty())
+        return open(setup.output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       output_path = WriteTempFile("");
       return open(output_path.c_str(), O_WRONLY | O_TRUNC);
     case OutputKind::Capture:
@@ -84,7 +85,7 @@ int OpenOutput(const RunSpec& spec, int& capture_reader, std::string& output_pat
   return -1;
 }
 
-[[noreturn]] void ExecChild(const RunSpec& spec, int input_fd, int output_fd) {
+[[noreturn]] void ExecChild(const RunSpec& setup, int input_fd, int output_fd) {
   // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
   if (input_fd >= 0)
     dup2(input_fd, 0);
@@ -95,10 +96,10 @@ int OpenOutput(const RunSpec& spec, int& capture_reader, std::string& output_pat
   else
     close(1);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
-  std::vector<std::string> env = spec.environment;
-  if (!spec.preload.empty()) {
+  std::vector<std::string> env = setup.environment;
+  if (!setup.preload.empty()) {
     std::string joined = "LD_PRELOAD=";
-    for (const std::string& lib : spec.preload) joined += lib + ":";
+    for (const std::string& lib : setup.preload) joined += lib + ":";
     env.push_back(joined);
   }
   std::vector<char*> envp;
@@ -138,31 +139,31 @@ std::string Drain(int fd, bool quit_early, size_t limit) {
 
 }  // namespace
 
-RunResult RunKestrel(const RunSpec& spec) {
+RunResult RunKestrel(const RunSpec& setup) {
   std::string temp_path;
   int pipe_writer = -1;
   int capture_reader = -1;
-  int input_fd = OpenInput(spec, temp_path, pipe_writer);
+  int input_fd = OpenInput(setup, temp_path, pipe_writer);
   std::string output_path;
-  int output_fd = OpenOutput(spec, capture_reader, output_path);
+  int output_fd = OpenOutput(setup, capture_reader, output_path);
 
   pid_t pid = fork();
-  if (pid == 0) ExecChild(spec, input_fd, output_fd);
+  if (pid == 0) ExecChild(setup, input_fd, output_fd);
   if (input_fd >= 0) close(input_fd);
   if (output_fd >= 0) close(output_fd);
 
   std::thread feeder;
-  if (pipe_writer >= 0) feeder = std::thread(FeedPipe, pipe_writer, spec.input);
+  if (pipe_writer >= 0) feeder = std::thread(FeedPipe, pipe_writer, setup.input);
   RunResult result;
   std::thread drainer;
   if (capture_reader >= 0) {
-    bool quit_early = spec.output_kind == OutputKind::PipeClosedAfter;
-    drainer = std::thread([&result, capture_reader, quit_early, &spec] {
-      result.output = Drain(capture_reader, quit_early, spec.read_before_close);
+    bool quit_early = setup.output_kind == OutputKind::PipeClosedAfter;
+    drainer = std::thread([&result, capture_reader, quit_early, &setup] {
+      result.output = Drain(capture_reader, quit_early, setup.read_before_close);
     });
   }
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(spec.timeout_seconds);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(setup.timeout_seconds);
   int status = 0;
   rusage usage{};
   for (;;) {

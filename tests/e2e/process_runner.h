@@ -29,6 +29,6 @@ struct RunResult {
   bool timed_out = false;
 };
 
-RunResult RunKestrel(const RunSpec& spec);
+RunResult RunKestrel(const RunSpec& setup);
 
 }  // namespace kestrel::testing

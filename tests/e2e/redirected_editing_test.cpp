@@ -12,9 +12,9 @@ using kestrel::testing::RunResult;
 
 // Runs the program with `input` as a file on standard input and standard output captured.
 RunResult RunWithInput(const std::string& input) {
-  kestrel::testing::RunSpec spec;
-  spec.input = input;
-  return kestrel::testing::RunKestrel(spec);
+  kestrel::testing::RunSpec setup;
+  setup.input = input;
+  return kestrel::testing::RunKestrel(setup);
 }
 
 const std::string kTitle = kestrel::testing::kTitleText + "\r\n";

@@ -33,9 +33,9 @@ class UnreadableInput : public ::testing::TestWithParam<InputCase> {};
 
 // A closed, empty or unreadable standard input is the end of the input before the first answer.
 TEST_P(UnreadableInput, EndsWithTheReportOfTheFirstQuestion) {
-  RunSpec spec;
-  spec.input_kind = GetParam().kind;
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input_kind = GetParam().kind;
+  RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.output, kTitle + kFirst + kEarlyEnd);
   EXPECT_EQ(run.exit_code, 255);
 }
@@ -61,11 +61,11 @@ class RefusedOutput : public ::testing::TestWithParam<OutputCase> {};
 
 // Output nobody takes is lost silently; the run ends as it would have.
 TEST_P(RefusedOutput, IsLostSilently) {
-  RunSpec spec;
-  spec.input = GetParam().input;
-  spec.output_kind = GetParam().kind;
-  spec.read_before_close = 10;
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input = GetParam().input;
+  setup.output_kind = GetParam().kind;
+  setup.read_before_close = 10;
+  RunResult run = RunKestrel(setup);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, GetParam().exit_code);
@@ -90,9 +90,9 @@ TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
   for (int round = 0; round < 20; ++round) {
     std::string input(4096, '\0');
     for (char& c : input) c = static_cast<char>(random());
-    RunSpec spec;
-    spec.input = input;
-    RunResult run = RunKestrel(spec);
+    RunSpec setup;
+    setup.input = input;
+    RunResult run = RunKestrel(setup);
     ASSERT_FALSE(run.timed_out) << round;
     ASSERT_EQ(run.signal, 0) << round;
     ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 255) << round << ": " << run.exit_code;
@@ -105,9 +105,9 @@ TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
 TEST(BadInput, LinesFarOverTheLimitAreCutAndStillAnswer) {
   std::string line(5000, ' ');
   line += "7\r\n";
-  RunSpec spec;
-  spec.input = line + line + line;
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input = line + line + line;
+  RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\a'), 3 * 297);
   EXPECT_TRUE(EndsWith(run.output, std::string(248, ' ') + "7\r\nEN BUYUK DEGER = 7 \r\n"));
@@ -137,10 +137,10 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
   small.input = kGoodInput;
   long baseline = RunKestrel(small).max_rss_kb;
 
-  RunSpec spec;
-  spec.input_path = path;
-  spec.timeout_seconds = 120;
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input_path = path;
+  setup.timeout_seconds = 120;
+  RunResult run = RunKestrel(setup);
   unlink(path.c_str());
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.exit_code, 255);
@@ -151,11 +151,11 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
 // Many short rejected lines: every one answered, memory flat, and the program finishes.
 TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
   std::string path = MakeBigFile(128u << 10, "x\r\n");
-  RunSpec spec;
-  spec.input_path = path;
-  spec.output_kind = OutputKind::File;
-  spec.timeout_seconds = 120;
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input_path = path;
+  setup.output_kind = OutputKind::File;
+  setup.timeout_seconds = 120;
+  RunResult run = RunKestrel(setup);
   unlink(path.c_str());
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_TRUE(EndsWith(run.output, kEarlyEnd));
@@ -185,11 +185,11 @@ long CountAllocations(const std::string& input) {
   int fd = mkstemp(path);
   long zero = 0;
   EXPECT_EQ(write(fd, &zero, sizeof zero), static_cast<ssize_t>(sizeof zero));
-  RunSpec spec;
-  spec.input = input;
-  spec.preload = {MALLOC_COUNTER};
-  spec.environment = {std::string("KESTREL_ALLOCATION_COUNT=") + path};
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input = input;
+  setup.preload = {MALLOC_COUNTER};
+  setup.environment = {std::string("KESTREL_ALLOCATION_COUNT=") + path};
+  RunResult run = RunKestrel(setup);
   long count = -1;
   EXPECT_EQ(pread(fd, &count, sizeof count, 0), static_cast<ssize_t>(sizeof count));
   close(fd);

@@ -78,16 +78,16 @@ TEST_P(GigabyteInput, FinishesInFlatMemoryWithError62) {
   long baseline = RunKestrel(small).max_rss_kb;
 
   std::string path = MakeBigFile(kGigabyte, input.pattern);
-  RunSpec spec;
-  spec.input_path = path;
-  spec.output_kind = OutputKind::File;
-  spec.output_path = path + ".out";
-  spec.timeout_seconds = 3600;
-  RunResult run = RunKestrel(spec);
+  RunSpec setup;
+  setup.input_path = path;
+  setup.output_kind = OutputKind::File;
+  setup.output_path = path + ".out";
+  setup.timeout_seconds = 3600;
+  RunResult run = RunKestrel(setup);
   unlink(path.c_str());
   OutputSummary output =
-      Summarize(spec.output_path, kTitle.size() + kFirst.size(), kEarlyEnd.size());
-  unlink(spec.output_path.c_str());
+      Summarize(setup.output_path, kTitle.size() + kFirst.size(), kEarlyEnd.size());
+  unlink(setup.output_path.c_str());
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 255);
