@@ -23,7 +23,7 @@ using tmux::Session;
 const std::string kProgram = KESTREL_BINARY;
 const std::string kFirst = Session::TrimRight(testing::kFirstPrompt);
 const std::string kRedo = "Redo from start";
-const std::string kClear = "printf '\\033[H\\033[2J'";
+using tmux::kClear;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int count = 0;

@@ -46,7 +46,7 @@ const std::string& kFirst = testing::kFirstPrompt;
 const std::string& kSecond = testing::kSecondPrompt;
 const std::string& kThird = testing::kThirdPrompt;
 const std::string kHitAnyKey = "Hit any key to return to system";
-const std::string kClear = "printf '\\033[H\\033[2J'";
+using tmux::kClear;
 
 constexpr int kRows = 25;
 constexpr int kAfterLines = kRows + 5;  // printed after the end: more than a screen

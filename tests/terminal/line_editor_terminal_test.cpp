@@ -22,7 +22,7 @@ const std::string kTitle = testing::kTitleText;
 const std::string kFirst = testing::kFirstPrompt;
 const std::string kSecond = testing::kSecondPrompt;
 const std::string kThird = testing::kThirdPrompt;
-const std::string kClear = "printf '\\033[H\\033[2J'";
+using tmux::kClear;
 
 // A run of the program on a cleared 80 x 25 screen: the title on row 0, the first prompt on
 // row 1 and typing from column 23 (tmux counts from 0).

@@ -23,7 +23,7 @@ const std::string kTitle = testing::kTitleText;
 const std::string kFirst = testing::kFirstPrompt;
 const std::string kSecond = testing::kSecondPrompt;
 const std::string kThird = testing::kThirdPrompt;
-const std::string kClear = "printf '\\033[H\\033[2J'";
+using tmux::kClear;
 
 struct Size {
   int columns;

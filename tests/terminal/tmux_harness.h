@@ -24,6 +24,9 @@
 
 namespace kestrel::tmux {
 
+// The shell command that clears the pane and homes its cursor, run before a program starts.
+inline const std::string kClear = "printf '\\033[H\\033[2J'";
+
 inline constexpr std::chrono::milliseconds kDefaultDeadline{15000};
 
 // What the pane shows: every row (trailing blanks removed), the cursor (0-based, as tmux
