@@ -19,15 +19,14 @@ void WriteMessage(Runtime& rt, MessageId id) {
   for (char c : *text) WriteChar(rt, static_cast<uint8_t>(c));
 }
 
-// Converts the typed line into the entry's values. Returns true when the line is accepted; a
-// conversion error caught by the trap comes back in `error`.
+// Converts the typed line into the entry's values. Returns true when the line is accepted.
+// The conversion hands its errors back in its result rather than raising them, so this is where
+// they are intercepted: one comes back in `error` and never reaches the error report.
 bool ConvertLine(Runtime& rt, MessageId& error) {
   const uint8_t* line = rt.editor.buffer;
   int position = 0;
   for (int item = 0; item < rt.entry.item_count; ++item) {
-    rt.trap.armed = true;
     ConversionResult field = ConvertField(line, position);
-    rt.trap.armed = false;
     if (field.error != 0) {
       error = field.error;
       return false;

@@ -19,11 +19,6 @@ struct RunState {
   bool hooked = false;  // the fault handlers are installed
 };
 
-// Number entry's interception of conversion errors; armed only while one field is converted.
-struct ErrorTrap {
-  bool armed = false;
-};
-
 // The dialogue's variables, +0.0 when it starts.
 struct Variables {
   float a = 0.0f;
@@ -39,7 +34,6 @@ struct Runtime {
   bool input_redirected = true;
   bool output_redirected = true;
   uint16_t statement_address = 0;  // of the dialogue's running call, for the error report
-  ErrorTrap trap;
   Variables variables;
 
   PrintState print;
