@@ -19,6 +19,16 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
+# A test that skips itself says why; the reasons reach the log however the run ends.
+report_skips() {
+  local log
+  for log in build-*/Testing/Temporary/LastTest.log; do
+    [ -f "$log" ] || continue
+    grep -h -A1 ': Skipped$' "$log" | grep -v '^--$' | sed "s|^|skipped in ${log%%/*}: |" || true
+  done
+}
+trap report_skips EXIT
+
 steps=0
 step() { echo; echo "== $*"; steps=$((steps + 1)); }
 
