@@ -401,8 +401,7 @@ void OutputClosed(FaultRun& run) {
   // No prompt shows; the program reads keys once it has set the scrolling region of its text
   // window. Keys typed before that meet the terminal's own line discipline, which echoes them
   // and turns Enter into a line feed.
-  Screen ready =
-      run.session.WaitFor([](const Screen& s) { return s.scroll_bottom == kRows - 2; });
+  Screen ready = run.session.WaitFor([](const Screen& s) { return s.scroll_bottom == kRows - 2; });
   ASSERT_EQ(ready.scroll_bottom, kRows - 2) << ready.Dump();
   for (const char* answer : {"3", "7", "5"}) {
     run.Type(answer);
