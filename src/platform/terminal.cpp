@@ -52,12 +52,19 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
 }
 
 // The terminal is read and written through fd itself, unless fd was opened one way only (as by
-// "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways.
+// "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways. The
+// copy is kept above the standard handles: opened onto a closed standard input or output, it
+// would make that handle look like a terminal rather than redirected.
 int BothWays(int fd) {
   if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) return fd;
   char name[256] = {};
   int reopened =
       ttyname_r(fd, name, sizeof name) == 0 ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (reopened >= 0 && reopened <= 2) {
+    int high = fcntl(reopened, F_DUPFD_CLOEXEC, 3);
+    close(reopened);
+    reopened = high;
+  }
   return reopened >= 0 ? reopened : fd;
 }
 

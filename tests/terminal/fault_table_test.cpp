@@ -392,12 +392,14 @@ void InputEndsAtOnce(FaultRun& run, const std::string& redirection) {
 }
 
 void InputClosed(FaultRun& run) { InputEndsAtOnce(run, " <&-"); }
+// The screen's terminal opened again both ways must not take the closed handle's place.
+void InputClosedOutputWriteOnly(FaultRun& run) { InputEndsAtOnce(run, " <&- > /dev/tty"); }
 void InputFromDevNull(FaultRun& run) { InputEndsAtOnce(run, " < /dev/null"); }
 
 // Standard output closed, keys from the pane: the dialogue's bytes are lost, the typing is
 // shown, and the run ends as usual.
-void OutputClosed(FaultRun& run) {
-  run.Start("", " >&-");
+void OutputClosedWith(FaultRun& run, const std::string& redirection) {
+  run.Start("", redirection);
   // No prompt shows; the program reads keys once it has set the scrolling region of its text
   // window. Keys typed before that meet the terminal's own line discipline, which echoes them
   // and turns Enter into a line feed.
@@ -410,6 +412,8 @@ void OutputClosed(FaultRun& run) {
   ExpectPutBack(run, 0);
   ExpectShown(run, "3\n7\n5\n");
 }
+void OutputClosed(FaultRun& run) { OutputClosedWith(run, " >&-"); }
+void OutputClosedInputReadOnly(FaultRun& run) { OutputClosedWith(run, " >&- < /dev/tty"); }
 
 struct FaultRow {
   const char* name;
@@ -421,8 +425,10 @@ const FaultRow kFaultRows[] = {
     {"OutputToAnotherTerminal", OutputToAnotherTerminal},
     {"InputFromAnotherTerminal", InputFromAnotherTerminal},
     {"StandardInputClosed", InputClosed},
+    {"StandardInputClosedOutputWriteOnly", InputClosedOutputWriteOnly},
     {"StandardInputFromDevNull", InputFromDevNull},
     {"StandardOutputClosed", OutputClosed},
+    {"StandardOutputClosedInputReadOnly", OutputClosedInputReadOnly},
     {"SigtermDuringLineEntry", SigtermInLine},
     {"SighupDuringLineEntry", SighupInLine},
     {"SigquitDuringLineEntry", SigquitInLine},
