@@ -24,7 +24,7 @@ void WriteStreamChar(Runtime& rt, uint8_t c) {
       return;
     case '\t':
       rt.standard_output->Put(c);
-      column = static_cast<uint8_t>(((column - 1) / 8 + 1) * 8 + 1);
+      column = static_cast<uint8_t>((column + 7) / 8 * 8 + 1);  // the next 8k + 1 past column
       return;
     default:
       rt.standard_output->Put(c);

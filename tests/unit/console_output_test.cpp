@@ -23,6 +23,7 @@ TEST(StreamRules, EachCharacterWritesItsBytesAndMovesTheColumn) {
       {5, '\n', "\r\n", 1}, {5, '\r', "\r\n", 1}, {5, 0x0B, "\x0B", 1}, {5, 0x0C, "\x0C", 1},
       {1, '\t', "\t", 9},   {8, '\t', "\t", 9},   {9, '\t', "\t", 17},  {5, 'A', "A", 6},
       {5, 0x08, "\x08", 6}, {255, 'x', "x", 0},   {250, '\t', "\t", 1}, {5, 0xFF, "\xFF", 6},
+      {0, '\t', "\t", 1},
   };
   for (const StreamCharCase& c : cases) {
     StreamRuntime s;
