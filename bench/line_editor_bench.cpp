@@ -3,61 +3,20 @@
 // in a line of up to 255 characters. The terminal is a pseudo-terminal drained by a thread; the
 // keys come from a generator that is asked for one key per benchmark iteration.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstring>
 #include <string>
-#include <string_view>
-#include <thread>
 
 #include "console_in/line_editor.h"
 #include "platform/key_source.h"
 #include "platform/terminal.h"
 #include "program/runtime.h"
+#include "terminal_peer.h"
 
 namespace {
 
 using namespace kestrel;
 
-// Reads everything the program writes to the terminal, and answers its cursor position query.
-class DrainedPty {
- public:
-  DrainedPty() {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    openpty(&master_, &slave_, nullptr, nullptr, &size);
-    reader_ = std::thread([this] { Drain(); });
-  }
-  ~DrainedPty() {
-    stop_ = true;
-    close(slave_);
-    reader_.join();
-    close(master_);
-  }
-  int slave() const { return slave_; }
-
- private:
-  void Drain() {
-    char buffer[65536];
-    while (!stop_) {
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) return;
-      if (std::string_view(buffer, got).find("\x1b[6n") != std::string_view::npos) {
-        static constexpr char kReport[] = "\x1b[1;1R";
-        (void)!write(master_, kReport, sizeof kReport - 1);
-      }
-    }
-  }
-  int master_ = -1;
-  int slave_ = -1;
-  std::atomic<bool> stop_{false};
-  std::thread reader_;
-};
+using bench::TerminalPeer;
 
 // The keys of one benchmark: a set-up text (not timed), then the bytes of `cycle` over and over,
 // one key per iteration, then Enter once the benchmark has enough.
@@ -129,7 +88,7 @@ std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<st
 // The set-up arrives typed ahead; the cycle's keys are typed one by one and timed.
 void RunEditor(benchmark::State& state, const std::string& setup,
                const std::vector<std::string>& cycle, bool stays_full = true) {
-  DrainedPty pty;
+  TerminalPeer pty(false);
   Terminal terminal;
   terminal.Open(pty.slave());
   GeneratedKeys keys(state, terminal, setup, cycle);

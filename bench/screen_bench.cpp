@@ -3,72 +3,21 @@
 // pseudo-terminal whose other side a thread drains; it answers the cursor question and types
 // each answer when its prompt has appeared.
 #include <benchmark/benchmark.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <string_view>
-#include <thread>
 
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
 #include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
+#include "terminal_peer.h"
 
 namespace {
 
 using namespace kestrel;
 
-// The other side of the terminal: reads what the program writes and types for it.
-class TerminalPeer {
- public:
-  explicit TerminalPeer(bool answer_prompts) : answer_prompts_(answer_prompts) {
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    openpty(&master_, &slave_, nullptr, nullptr, &size);
-    reader_ = std::thread([this] { Drain(); });
-  }
-  ~TerminalPeer() {
-    close(slave_);
-    reader_.join();
-    close(master_);
-  }
-  int slave() const { return slave_; }
-
- private:
-  void Answer(std::string_view bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
-
-  void Drain() {
-    static constexpr std::string_view kAnswers[] = {"3\r", "7\r", "5\r"};
-    size_t answered = 0;
-    std::string seen;
-    char buffer[65536];
-    for (;;) {
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) return;
-      seen.append(buffer, static_cast<size_t>(got));
-      if (seen.find("\x1b[6n") != std::string::npos) {
-        Answer("\x1b[1;1R");
-        seen.clear();
-      }
-      if (answer_prompts_ && answered < std::size(kAnswers) &&
-          seen.find("GIRIN? ") != std::string::npos) {
-        Answer(kAnswers[answered++]);
-        seen.clear();
-      }
-    }
-  }
-
-  bool answer_prompts_;
-  int master_ = -1;
-  int slave_ = -1;
-  std::thread reader_;
-};
+using bench::TerminalPeer;
 
 // Keys for whichever line source is built in: the plain one reads standard input.
 class KeyboardSource final : public ByteSource {

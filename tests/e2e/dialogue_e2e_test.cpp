@@ -9,10 +9,6 @@
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = kTitleText + "\r\n";
-const std::string kFirst = kFirstPrompt;
-const std::string kSecond = kSecondPrompt;
-const std::string kThird = kThirdPrompt;
 const std::string kRedo = "\r\nRedo from start\r\n";
 
 std::string Result(const std::string& number) { return "EN BUYUK DEGER =" + number + " \r\n"; }
@@ -23,7 +19,7 @@ std::string Report(const std::string& address) {
 
 // A run that answers the three questions with these lines, CR LF ended.
 std::string Answered(const std::string& a, const std::string& b, const std::string& c) {
-  return kTitle + kFirst + a + "\r\n" + kSecond + b + "\r\n" + kThird + c + "\r\n";
+  return kTitleLine + kFirst + a + "\r\n" + kSecond + b + "\r\n" + kThird + c + "\r\n";
 }
 
 struct DialogueCase {
@@ -61,42 +57,43 @@ const DialogueCase kDialogueCases[] = {
     {"BlanksAroundAndInside", "  12  \r\n1 2\r\n5\r\n",
      Answered("  12  ", "1 2", "5") + Result(" 12"), 0},
     {"TrailingLetterRejected", "12X\r\n12\r\n1\r\n2\r\n",
-     kTitle + kFirst + "12X\r\n" + kRedo + kFirst + "12\r\n" + kSecond + "1\r\n" + kThird +
+     kTitleLine + kFirst + "12X\r\n" + kRedo + kFirst + "12\r\n" + kSecond + "1\r\n" + kThird +
          "2\r\n" + Result(" 12"),
      0},
     {"WordsRejected", "abc\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "abc\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+     kTitleLine + kFirst + "abc\r\n" + kRedo + Answered("1", "2", "3").substr(kTitleLine.size()) +
          Result(" 3"),
      0},
     {"QuotedNumberRejected", "\"12\"\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "\"12\"\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
-         Result(" 3"),
+     kTitleLine + kFirst + "\"12\"\r\n" + kRedo +
+         Answered("1", "2", "3").substr(kTitleLine.size()) + Result(" 3"),
      0},
     {"CommaBehindRejected", "12,5\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "12,5\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+     kTitleLine + kFirst + "12,5\r\n" + kRedo + Answered("1", "2", "3").substr(kTitleLine.size()) +
          Result(" 3"),
      0},
     {"CommaBeforeRejected", ",12\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + ",12\r\n" + kRedo + Answered("1", "2", "3").substr(kTitle.size()) +
+     kTitleLine + kFirst + ",12\r\n" + kRedo + Answered("1", "2", "3").substr(kTitleLine.size()) +
          Result(" 3"),
      0},
     {"OverflowShowsItsMessage", "1E39\r\n1\r\n2\r\n3\r\n",
-     kTitle + kFirst + "1E39\r\n" + "\r\nOverflow" + kRedo +
-         Answered("1", "2", "3").substr(kTitle.size()) + Result(" 3"),
+     kTitleLine + kFirst + "1E39\r\n" + "\r\nOverflow" + kRedo +
+         Answered("1", "2", "3").substr(kTitleLine.size()) + Result(" 3"),
      0},
     {"RejectedInSecondQuestion", "1\r\nx\r\n2\r\n3\r\n",
-     kTitle + kFirst + "1\r\n" + kSecond + "x\r\n" + kRedo + kSecond + "2\r\n" + kThird + "3\r\n" +
-         Result(" 3"),
+     kTitleLine + kFirst + "1\r\n" + kSecond + "x\r\n" + kRedo + kSecond + "2\r\n" + kThird +
+         "3\r\n" + Result(" 3"),
      0},
-    {"NoInputAtAll", "", kTitle + kFirst + Report("004B"), 255},
-    {"EndsInSecondQuestion", "1\r\n", kTitle + kFirst + "1\r\n" + kSecond + Report("0074"), 255},
+    {"NoInputAtAll", "", kTitleLine + kFirst + Report("004B"), 255},
+    {"EndsInSecondQuestion", "1\r\n", kTitleLine + kFirst + "1\r\n" + kSecond + Report("0074"),
+     255},
     {"EndsInThirdQuestion", "1\r\n2\r\n",
-     kTitle + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + Report("009D"), 255},
-    {"LastLineWithoutCarriageReturn", "12\n", kTitle + kFirst + Report("004B"), 255},
-    {"LineFeedsOnlyNeverEndALine", "1\n2\n3\n", kTitle + kFirst + Report("004B"), 255},
-    {"BreakByte", "12\x03", kTitle + kFirst + "*Break*", 0},
+     kTitleLine + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + Report("009D"), 255},
+    {"LastLineWithoutCarriageReturn", "12\n", kTitleLine + kFirst + Report("004B"), 255},
+    {"LineFeedsOnlyNeverEndALine", "1\n2\n3\n", kTitleLine + kFirst + Report("004B"), 255},
+    {"BreakByte", "12\x03", kTitleLine + kFirst + "*Break*", 0},
     {"BreakInThirdQuestion", "1\r\n2\r\n\x03",
-     kTitle + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + "*Break*", 0},
+     kTitleLine + kFirst + "1\r\n" + kSecond + "2\r\n" + kThird + "*Break*", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Redirected, Dialogue, ::testing::ValuesIn(kDialogueCases),

@@ -17,10 +17,10 @@ RunResult RunWithInput(const std::string& input) {
   return kestrel::testing::RunKestrel(setup);
 }
 
-const std::string kTitle = kestrel::testing::kTitleText + "\r\n";
-const std::string kFirst = kestrel::testing::kFirstPrompt;
-const std::string kSecond = kestrel::testing::kSecondPrompt;
-const std::string kThird = kestrel::testing::kThirdPrompt;
+using kestrel::testing::kFirst;
+using kestrel::testing::kSecond;
+using kestrel::testing::kThird;
+using kestrel::testing::kTitleLine;
 
 // The whole run when the first line is typed as `first_keys` and the others are -1 and -2.
 struct FirstLineCase {
@@ -77,7 +77,7 @@ const FirstLineCase kFirstLines[] = {
 TEST(RedirectedEditing, ControlBytesActAsTheEditingKeys) {
   for (const FirstLineCase& c : kFirstLines) {
     RunResult run = RunWithInput(c.first_keys + "-1\r-2\r");
-    std::string expected = kTitle + kFirst + c.first_output + "\r\n";
+    std::string expected = kTitleLine + kFirst + c.first_output + "\r\n";
     if (c.result.empty()) {
       // rejected: the question comes again, and the test only looks at the typed line
       EXPECT_EQ(run.output.substr(0, expected.size()), expected) << c.name;
@@ -100,7 +100,7 @@ TEST(RedirectedEditing, OverlongLinesKeepWholeGroups) {
     std::string line = "1" + std::string(c.typed - 1, ' ');
     RunResult run = RunWithInput(line + "\r2\r3\r");
     std::string expected =
-        kTitle + kFirst + std::string(c.bells, '\a') + line.substr(0, c.kept) + "\r\n";
+        kTitleLine + kFirst + std::string(c.bells, '\a') + line.substr(0, c.kept) + "\r\n";
     EXPECT_EQ(run.output.substr(0, expected.size()), expected) << c.typed;
     EXPECT_NE(run.output.find("EN BUYUK DEGER = 3 \r\n"), std::string::npos) << c.typed;
   }
@@ -108,15 +108,15 @@ TEST(RedirectedEditing, OverlongLinesKeepWholeGroups) {
 
 TEST(RedirectedEditing, LineFeedsAfterCarriageReturnsAreIgnored) {
   RunResult run = RunWithInput("12\r\n34\r\n5\r\n");
-  EXPECT_EQ(run.output, kTitle + kFirst + "12\r\n" + kSecond + "34\r\n" + kThird + "5\r\n" +
+  EXPECT_EQ(run.output, kTitleLine + kFirst + "12\r\n" + kSecond + "34\r\n" + kThird + "5\r\n" +
                             "EN BUYUK DEGER = 34 \r\n");
   EXPECT_EQ(run.exit_code, 0);
 }
 
 TEST(RedirectedEditing, EndOfInputBeforeEnterIsError62AndTheLineIsNotShown) {
   RunResult run = RunWithInput("12\n");
-  EXPECT_EQ(run.output,
-            kTitle + kFirst + "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n");
+  EXPECT_EQ(run.output, kTitleLine + kFirst +
+                            "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n");
   EXPECT_EQ(run.exit_code, 255);
 }
 
@@ -125,13 +125,13 @@ TEST(RedirectedEditing, EndOfInputShowsTheTextBehindTheCursor) {
   RunResult run = RunWithInput(
       "123\x1d\x1d"
       "45");
-  EXPECT_EQ(run.output.substr(0, (kTitle + kFirst).size() + 2), kTitle + kFirst + "23");
+  EXPECT_EQ(run.output.substr(0, (kTitleLine + kFirst).size() + 2), kTitleLine + kFirst + "23");
   EXPECT_EQ(run.exit_code, 255);
 }
 
 TEST(RedirectedEditing, BreakEndsTheRunWithExitCode0) {
   RunResult run = RunWithInput("12\x1d\x03");
-  EXPECT_EQ(run.output, kTitle + kFirst + "2*Break*");
+  EXPECT_EQ(run.output, kTitleLine + kFirst + "2*Break*");
   EXPECT_EQ(run.exit_code, 0);
 }
 

@@ -14,8 +14,6 @@
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = kTitleText + "\r\n";
-const std::string kFirst = kFirstPrompt;
 const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
 const std::string kGoodInput = "3\r\n7\r\n5\r\n";
 
@@ -36,7 +34,7 @@ TEST_P(UnreadableInput, EndsWithTheReportOfTheFirstQuestion) {
   RunSpec setup;
   setup.input_kind = GetParam().kind;
   RunResult run = RunKestrel(setup);
-  EXPECT_EQ(run.output, kTitle + kFirst + kEarlyEnd);
+  EXPECT_EQ(run.output, kTitleLine + kFirst + kEarlyEnd);
   EXPECT_EQ(run.exit_code, 255);
 }
 
@@ -96,7 +94,7 @@ TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
     ASSERT_FALSE(run.timed_out) << round;
     ASSERT_EQ(run.signal, 0) << round;
     ASSERT_TRUE(run.exit_code == 0 || run.exit_code == 255) << round << ": " << run.exit_code;
-    ASSERT_EQ(run.output.compare(0, kTitle.size(), kTitle), 0) << round;
+    ASSERT_EQ(run.output.compare(0, kTitleLine.size(), kTitleLine), 0) << round;
   }
 }
 

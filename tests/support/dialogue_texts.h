@@ -5,9 +5,11 @@
 
 namespace kestrel::testing {
 
-inline const std::string kTitleText = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
-inline const std::string kFirstPrompt = " BIRINCI SAYIYI GIRIN? ";
-inline const std::string kSecondPrompt = " IKICI SAYIYI GIRIN? ";
-inline const std::string kThirdPrompt = " UCUNCU SAYIYI GIRIN? ";
+inline const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
+inline const std::string kFirst = " BIRINCI SAYIYI GIRIN? ";
+inline const std::string kSecond = " IKICI SAYIYI GIRIN? ";
+inline const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
+// The title as redirected output carries it: with its line end.
+inline const std::string kTitleLine = kTitle + "\r\n";
 
 }  // namespace kestrel::testing

@@ -21,7 +21,7 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kFirst = Session::TrimRight(testing::kFirstPrompt);
+const std::string kFirst = Session::TrimRight(testing::kFirst);
 const std::string kRedo = "Redo from start";
 using tmux::kClear;
 

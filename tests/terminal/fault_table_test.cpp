@@ -42,9 +42,9 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string& kFirst = testing::kFirstPrompt;
-const std::string& kSecond = testing::kSecondPrompt;
-const std::string& kThird = testing::kThirdPrompt;
+using testing::kFirst;
+using testing::kSecond;
+using testing::kThird;
 const std::string kHitAnyKey = "Hit any key to return to system";
 using tmux::kClear;
 

@@ -18,10 +18,10 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kTitle = testing::kTitleText;
-const std::string kFirst = testing::kFirstPrompt;
-const std::string kSecond = testing::kSecondPrompt;
-const std::string kThird = testing::kThirdPrompt;
+using testing::kFirst;
+using testing::kSecond;
+using testing::kThird;
+using testing::kTitle;
 using tmux::kClear;
 
 // A run of the program on a cleared 80 x 25 screen: the title on row 0, the first prompt on

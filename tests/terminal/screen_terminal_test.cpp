@@ -19,10 +19,10 @@ using tmux::Screen;
 using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
-const std::string kTitle = testing::kTitleText;
-const std::string kFirst = testing::kFirstPrompt;
-const std::string kSecond = testing::kSecondPrompt;
-const std::string kThird = testing::kThirdPrompt;
+using testing::kFirst;
+using testing::kSecond;
+using testing::kThird;
+using testing::kTitle;
 using tmux::kClear;
 
 struct Size {

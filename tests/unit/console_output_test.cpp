@@ -64,16 +64,16 @@ TEST(FitItem, StartsANewLineOnlyWhenTheItemDoesNotFitAndTheLineIsNotEmpty) {
 
 TEST(PrintString, TitleIsItsCharactersAndALineEnd) {
   StreamRuntime s;
-  PrintString(s.rt, testing::kTitleText, PrintSeparator::EndLine);
-  EXPECT_EQ(s.output.bytes, testing::kTitleText + "\r\n");
+  PrintString(s.rt, testing::kTitle, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, testing::kTitle + "\r\n");
   EXPECT_EQ(GetPrintColumn(s.rt), 0);
 }
 
 TEST(PrintString, FortyColumnsNeverSplitsTheStream) {
   StreamRuntime s;
   s.rt.print.line_width = 40;
-  PrintString(s.rt, testing::kTitleText, PrintSeparator::EndLine);
-  EXPECT_EQ(s.output.bytes, testing::kTitleText + "\r\n");
+  PrintString(s.rt, testing::kTitle, PrintSeparator::EndLine);
+  EXPECT_EQ(s.output.bytes, testing::kTitle + "\r\n");
 }
 
 TEST(PrintSingle, NumberItemHasItsBlankAndFitsAsAWhole) {

@@ -8,6 +8,7 @@
 
 #include "console_out/console_output.h"
 #include "program/runtime.h"
+#include "support/dialogue_texts.h"
 #include "support/recording_screen.h"
 #include "support/scripted_keys.h"
 
@@ -17,7 +18,7 @@ namespace {
 using testing::RecordingScreen;
 using testing::ScriptedKeys;
 
-constexpr std::string_view kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
+using testing::kTitle;
 
 // A driver started on a blank recorded terminal.
 struct Rig {

@@ -7,6 +7,7 @@
 
 #include "console_out/console_output.h"
 #include "program/errors.h"
+#include "support/dialogue_texts.h"
 #include "support/recording_screen.h"
 #include "support/scripted_keys.h"
 #include "support/stream_runtime.h"
@@ -18,7 +19,7 @@ using testing::ProcessEnded;
 using testing::RecordingScreen;
 using testing::ScriptedKeys;
 
-const std::string kTitle = " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM";
+using testing::kTitle;
 const std::string kPrompt = " BIRINCI SAYIYI GIRIN";
 
 // The dialogue up to the first question, on a recorded 80 x 25 terminal started at row 1;

@@ -15,8 +15,6 @@
 namespace kestrel::testing {
 namespace {
 
-const std::string kTitle = kTitleText + "\r\n";
-const std::string& kFirst = kFirstPrompt;
 const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
 constexpr size_t kGigabyte = size_t{1} << 30;
 
@@ -86,15 +84,15 @@ TEST_P(GigabyteInput, FinishesInFlatMemoryWithError62) {
   RunResult run = RunKestrel(setup);
   unlink(path.c_str());
   OutputSummary output =
-      Summarize(setup.output_path, kTitle.size() + kFirst.size(), kEarlyEnd.size());
+      Summarize(setup.output_path, kTitleLine.size() + kFirst.size(), kEarlyEnd.size());
   unlink(setup.output_path.c_str());
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
   EXPECT_EQ(run.exit_code, 255);
-  EXPECT_EQ(output.head, kTitle + kFirst);
+  EXPECT_EQ(output.head, kTitleLine + kFirst);
   EXPECT_EQ(output.tail, kEarlyEnd);
   EXPECT_EQ(output.bells, input.bells);
-  EXPECT_EQ(output.size, kTitle.size() + kFirst.size() + input.bells + kEarlyEnd.size());
+  EXPECT_EQ(output.size, kTitleLine.size() + kFirst.size() + input.bells + kEarlyEnd.size());
   EXPECT_LT(run.max_rss_kb, baseline + 2048);
 }
 
