@@ -292,10 +292,18 @@ void Terminal::DiscardInput() {
   tcflush(fd_, TCIFLUSH);
 }
 
+// A full buffer is written out as it stands: flushing here would draw (the cursor, a redraw
+// after a continue) in the middle of what is being appended.
 void Terminal::Append(const char* bytes, size_t count) {
-  if (out_length_ + count > kOutputSize) Flush();
+  if (out_length_ + count > kOutputSize) WriteBuffered();
+  if (count > kOutputSize) return WriteOut(bytes, count);
   std::memcpy(out_ + out_length_, bytes, count);
   out_length_ += count;
+}
+
+void Terminal::WriteBuffered() {
+  WriteOut(out_, out_length_);
+  out_length_ = 0;
 }
 
 void Terminal::AppendNumber(int value) {
@@ -467,9 +475,7 @@ void Terminal::Bell() { Append("\a", 1); }
 void Terminal::Flush() {
   CatchUp();
   if (visible_) ShowAtWantedPlace();
-  if (out_length_ == 0) return;
-  WriteOut(out_, out_length_);
-  out_length_ = 0;
+  if (out_length_ > 0) WriteBuffered();
 }
 
 // One write call when the terminal takes it all; a terminal that is gone loses the rest.

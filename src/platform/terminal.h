@@ -76,6 +76,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   void MoveTo(int row, int column);
   void ShowAtWantedPlace();
   void WriteOut(const char* bytes, size_t count);
+  void WriteBuffered();  // hands the buffer to the terminal and empties it
   void DrawCells(int row, int column, const uint8_t* chars, size_t count);
   void Remember(int row, int column, const uint8_t* chars, size_t count);
   void RememberBlanks(int row, int left, int right);

@@ -348,6 +348,48 @@ TEST(StoppedAndContinued, AStopTheSystemDiscardsLeavesTheProgramReading) {
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
 }
 
+// Drawing the screen again can take more than the terminal's output buffer holds: a tall
+// window full of rejected lines, each character shown as a three-byte glyph. The buffer is
+// emptied as it fills, and the run goes on.
+TEST(StoppedAndContinued, ATallFullScreenIsDrawnAgainWhole) {
+  Session session(80, 100);
+  session.Start(kProgram, kClear);
+  session.WaitForText(tmux::Session::TrimRight(kFirst));
+  session.LogOutput("out.log");
+  std::string glyphs;  // 254 bytes from 0x80 up, each drawn as a glyph of three UTF-8 bytes
+  for (int i = 0; i < 127; ++i) glyphs += "\u00e9";
+  constexpr int kLines = 20;  // more than the 100 rows hold
+  for (int line = 0; line < kLines; ++line) {
+    session.Type(glyphs);
+    session.Press("Enter");
+  }
+  auto all_rejected = [&](const Screen&) {
+    std::string log = tmux::ReadFile(session.PathOf("out.log"));
+    int redo = 0;
+    size_t last = 0;
+    for (size_t at = log.find("Redo from start"); at != std::string::npos;
+         at = log.find("Redo from start", at + 1)) {
+      ++redo;
+      last = at;
+    }
+    return redo == kLines && log.find(tmux::Session::TrimRight(kFirst), last) != std::string::npos;
+  };
+  session.WaitFor(all_rejected);
+  ASSERT_TRUE(all_rejected(Screen{})) << session.Capture().Dump();
+  size_t before = tmux::ReadFile(session.PathOf("out.log")).size();
+  int pid = session.CommandPid("kestrel");
+  ASSERT_GT(pid, 0);
+  kill(pid, SIGTSTP);
+  auto drawn_again = [&](const Screen&) {
+    return tmux::ReadFile(session.PathOf("out.log")).size() > before + 8192;
+  };
+  session.WaitFor(drawn_again);
+  ASSERT_TRUE(drawn_again(Screen{})) << "not drawn again";
+  AnswerThreeSevenFive(session);
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
+}
+
 // A resize while the program waits: the window follows the new size and output goes on.
 TEST(Resize, TheScrollingRegionFollowsTheNewSize) {
   Session session(80, 25);
