@@ -254,7 +254,7 @@ void StartScreen(Runtime& rt) {
 }
 
 void RestoreScreen(Runtime& rt) {
-  if (!Begin(rt) || !rt.screen.used) return;
+  if (!rt.screen.used || !Begin(rt)) return;  // a screen never drawn on is left as found
   ScreenDriver& s = rt.screen;
   if (s.key_line_on) {
     s.key_line_on = false;

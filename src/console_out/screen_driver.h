@@ -68,7 +68,7 @@ struct ScreenDriver {
 
 // Learns the terminal's size and cursor and sets LineWidth; writes nothing.
 void StartScreen(Runtime& rt);
-// At shut-down when the screen was used: the key line off, the whole screen scrolling again,
+// At shut-down, when the screen was used: the key line off, the whole screen scrolling again,
 // the terminal's own cursor shown at the logical cursor.
 void RestoreScreen(Runtime& rt);
 // After RestoreScreen (or without it): flushes and hands the terminal its own settings back.

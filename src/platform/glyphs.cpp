@@ -73,8 +73,8 @@ uint16_t GlyphCodePoint(uint8_t byte) {
 
 size_t EncodeGlyph(uint8_t byte, bool utf8, char* out) {
   if (utf8) return EncodeUtf8(GlyphCodePoint(byte), out);
-  bool plain = byte >= 32 && byte < 127;
-  out[0] = plain ? static_cast<char>(byte) : (byte == 0 ? ' ' : kStandIn);
+  uint16_t code_point = GlyphCodePoint(byte);  // without UTF-8 only the ASCII glyphs show
+  out[0] = code_point < 0x80 ? static_cast<char>(code_point) : kStandIn;
   return 1;
 }
 

@@ -72,7 +72,7 @@ int BothWays(int fd) {
 
 Terminal::~Terminal() { Release(); }
 
-bool Terminal::Open() { return Open(isatty(1) ? 1 : 0); }
+bool Terminal::Open() { return Open(1) || Open(0); }
 
 bool Terminal::Open(int fd) {
   if (isatty(fd) != 1) return false;
@@ -307,14 +307,8 @@ void Terminal::WriteBuffered() {
 }
 
 void Terminal::AppendNumber(int value) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  std::reverse(digits, digits + count);
-  Append(digits, static_cast<size_t>(count));
+  char digits[10];
+  Append(digits, WriteDecimal(value, digits));
 }
 
 // CSI a ; b final, with b left out when it is 0.

@@ -42,13 +42,9 @@ struct SignalText {
     while (*text && length < sizeof bytes) bytes[length++] = *text++;
   }
   void AddNumber(int value) {
-    char digits[12];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0 && count < 12);
-    while (count > 0 && length < sizeof bytes) bytes[length++] = digits[--count];
+    char digits[10];
+    size_t count = WriteDecimal(value, digits);
+    for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = digits[i];
   }
   void WriteTo(int fd) const {
     size_t done = 0;
@@ -154,6 +150,17 @@ bool Ignored(int signal_number) {
 }
 
 }  // namespace
+
+size_t WriteDecimal(int value, char* out) {
+  char reversed[10];
+  size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < sizeof reversed);
+  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  return count;
+}
 
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
   state.fd = fd;

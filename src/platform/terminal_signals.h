@@ -3,6 +3,8 @@
 
 #include <termios.h>
 
+#include <cstddef>
+
 namespace kestrel {
 
 // From now on a termination or crash signal puts fd's saved settings back before the
@@ -19,6 +21,10 @@ void NoteCursorHidden(bool hidden);
 void NoteCursorStyle(int style);             // 0: the terminal's own
 void NoteScrollRegion(int top, int bottom);  // 0, 0: the whole screen
 void NoteBottomRowDrawn(int row);            // 0: nothing of ours there
+
+// The decimal digits of value (0 or more) into out, which has room for 10; returns how many.
+// Async-signal-safe, for the sequences written from a handler as for those of the terminal.
+size_t WriteDecimal(int value, char* out);
 
 // Once the terminal has put itself back: a signal then only ends the process.
 void DisarmTerminalRestore();

@@ -10,11 +10,6 @@ namespace {
 // The program has no code segment on this system; the report names this fixed one.
 constexpr uint16_t kCodeSegment = 0x0F5C;
 
-void PrintLineEnd(Runtime& rt) {
-  DirectConsoleOut(rt, '\r');
-  DirectConsoleOut(rt, '\n');
-}
-
 void PrintHexWord(Runtime& rt, uint16_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   for (int shift = 12; shift >= 0; shift -= 4)
@@ -47,11 +42,11 @@ void RaiseError(Runtime& rt, MessageId id) {
   rt.pending_error = id;
   ResetPrintState(rt);
   if (id != message::kStop) rt.exit_code = 255;
-  PrintLineEnd(rt);
+  DirectConsoleLineEnd(rt);
   rt.print.stream_column = 1;
   PrintMessage(rt, id);
   if (id < 0x9800) PrintLocation(rt, id);
-  PrintLineEnd(rt);
+  DirectConsoleLineEnd(rt);
   ShutDown(rt, rt.exit_code);
 }
 

@@ -17,9 +17,9 @@ MessageId ErrorForArithmeticFault(int code) {
   switch (code) {
     case FPE_INTDIV:
     case FPE_FLTDIV:
-      return 11;  // Division by zero
+      return message::kDivisionByZero;
     default:
-      return 6;  // Overflow, for an invalid operation too
+      return message::kOverflow;  // for an invalid operation too
   }
 }
 
@@ -44,12 +44,10 @@ void InstallFaultHandlers(Runtime& rt) {
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, &saved_action);
-  rt.run.hooked = true;
 }
 
-void RemoveFaultHandlers(Runtime& rt) {
-  if (!rt.run.hooked) return;
-  rt.run.hooked = false;
+void RemoveFaultHandlers(Runtime&) {
+  if (faulting_runtime == nullptr) return;
   sigaction(SIGFPE, &saved_action, nullptr);
   faulting_runtime = nullptr;
 }

@@ -83,6 +83,11 @@ void DirectConsoleOut(Runtime& rt, uint8_t byte) {
   }
 }
 
+void DirectConsoleLineEnd(Runtime& rt) {
+  DirectConsoleOut(rt, '\r');
+  DirectConsoleOut(rt, '\n');
+}
+
 void PrintMessage(Runtime& rt, MessageId id) {
   std::optional<std::string_view> text = LookUpMessage(WithStatementClass(id));
   if (!text) text = LookUpMessage(message::kUnprintableError);

@@ -14,6 +14,7 @@ using MessageId = uint16_t;
 
 namespace message {
 inline constexpr MessageId kOverflow = 0x1006;
+inline constexpr MessageId kDivisionByZero = 0x100B;
 inline constexpr MessageId kTypeMismatch = 0x100D;
 inline constexpr MessageId kUnprintableError = 0x10FF;
 inline constexpr MessageId kRedoFromStart = 0x8000;
@@ -39,5 +40,8 @@ void PrintMessage(Runtime& rt, MessageId id);
 
 // Direct console output of one byte: standard output when it is redirected, else the screen.
 void DirectConsoleOut(Runtime& rt, uint8_t byte);
+
+// A carriage return and a line feed through direct console output.
+void DirectConsoleLineEnd(Runtime& rt);
 
 }  // namespace kestrel

@@ -15,8 +15,7 @@
 namespace kestrel {
 
 struct RunState {
-  bool ready = false;   // errors get the full report
-  bool hooked = false;  // the fault handlers are installed
+  bool ready = false;  // errors get the full report
 };
 
 // The dialogue's variables, +0.0 when it starts.

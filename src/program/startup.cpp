@@ -60,13 +60,12 @@ void EndProgram(Runtime& rt) {
 
 void ShutDown(Runtime& rt, int exit_code) {
   if (rt.pending_error != 0 && !rt.input_redirected && !rt.output_redirected) {
-    static constexpr uint8_t kLineEnd[] = {'\r', '\n'};
-    for (uint8_t b : kLineEnd) DirectConsoleOut(rt, b);
+    DirectConsoleLineEnd(rt);
     PrintMessage(rt, message::kHitAnyKey);
     WaitForAnyKey(rt);
-    for (uint8_t b : kLineEnd) DirectConsoleOut(rt, b);
+    DirectConsoleLineEnd(rt);
   }
-  if (rt.screen.used) RestoreScreen(rt);
+  RestoreScreen(rt);
   ReleaseScreen(rt);
   RemoveFaultHandlers(rt);
   rt.standard_input->GiveBackUnread();
