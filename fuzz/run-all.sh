@@ -4,8 +4,7 @@
 #
 #   fuzz/run-all.sh [SECONDS] [TARGET...]
 #
-# SECONDS is the time per target (default 60). Without TARGETs every fuzz/*_fuzz.cpp (and
-# *_fuzzer.cpp) runs.
+# SECONDS is the time per target (default 60). Without TARGETs every fuzz/*_fuzz.cpp runs.
 # The corpus is copied to a temporary directory, so a run never changes the repository; inputs
 # that crash are kept in the directory printed at the end. Exits non-zero when any target finds
 # a crash, a leak, a time-out or undefined behaviour.
@@ -20,7 +19,7 @@ if [ $# -gt 0 ]; then
   targets=("$@")
 else
   targets=()
-  for source in "$root"/fuzz/*_fuzz.cpp "$root"/fuzz/*_fuzzer.cpp; do
+  for source in "$root"/fuzz/*_fuzz.cpp; do
     if [ -f "$source" ]; then targets+=("$(basename "$source" .cpp)"); fi
   done
 fi
@@ -31,15 +30,12 @@ cmake --build --preset fuzz --target "${targets[@]}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-fuzz.XXXXXX")
 failed=()
 for target in "${targets[@]}"; do
-  name=${target%_fuzzer}
-  name=${name%_fuzz}
+  name=${target%_fuzz}
   binary="$build/fuzz/$target"
   corpus="$work/$name/corpus"
   artifacts="$work/$name/artifacts"
   mkdir -p "$corpus" "$artifacts"
-  for seeds in "$root/fuzz/corpus/$name" "$root/fuzz/corpus/$target"; do
-    if [ -d "$seeds" ]; then cp -R "$seeds"/. "$corpus"/; fi
-  done
+  if [ -d "$root/fuzz/corpus/$name" ]; then cp -R "$root/fuzz/corpus/$name"/. "$corpus"/; fi
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -artifact_prefix="$artifacts/")
   if [ -f "$root/fuzz/$name.dict" ]; then options+=(-dict="$root/fuzz/$name.dict"); fi

@@ -16,8 +16,7 @@ using uint128 = unsigned __int128;
 // Up to 19 significant digits and the power of ten of the last one kept.
 struct PlainNumber {
   bool negative = false;
-  uint64_t digits = 0;
-  int kept = 0;
+  uint64_t digits = 0;  // never with a leading zero, so below 10^18 while fewer than 19 are kept
   int power = 0;
 };
 
@@ -26,9 +25,8 @@ void TakeDigit(PlainNumber& n, int digit, bool after_point) {
     if (after_point) --n.power;
     return;
   }
-  if (n.kept < kMantissaDigits) {
+  if (n.digits < kPowersOfTen[kMantissaDigits - 1]) {
     n.digits = n.digits * 10 + static_cast<uint64_t>(digit);
-    ++n.kept;
     if (after_point) --n.power;
   } else if (!after_point) {
     ++n.power;  // dropped, but it still counts for the place value
@@ -83,30 +81,14 @@ int FindNext(const uint8_t* line, int start, int end) {
   return p;
 }
 
-// 10^0 ... 10^15: a whole number below 2^53 times one of them is exact while below 2^53.
-constexpr uint64_t kSmallPowers[] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000,
-                                     10000000000000,
-                                     100000000000000,
-                                     1000000000000000};
 constexpr uint64_t kExactLimit = uint64_t{1} << 53;
 
 // A whole number below 2^53 is a Double exactly, and so is the result of the Extended scaling
 // (its error is far below half a unit of the Double): no rounding to decide.
 bool WholeDouble(uint64_t digits, int power, double& result) {
-  if (power < 0 || power > 15 || digits >= kExactLimit / kSmallPowers[power]) return false;
-  result = static_cast<double>(digits * kSmallPowers[power]);
+  // 10^15 is the last power of ten below 2^53, and so the last that keeps the product exact.
+  if (power < 0 || power > 15 || digits >= kExactLimit / kPowersOfTen[power]) return false;
+  result = static_cast<double>(digits * kPowersOfTen[power]);
   return true;
 }
 
@@ -160,8 +142,7 @@ bool ConvertPlainDecimal(const uint8_t* line, int position, ConversionResult& re
   }
   float single = static_cast<float>(value);
   if (std::isinf(single)) return false;  // the full reading raises the overflow
-  uint8_t next = static_cast<uint8_t>(UpperCase(line[next_at]));
-  result = ConversionResult{single, next, next_at + (next != 0 ? 1 : 0), 0};
+  result = Deliver(line, next_at, single);
   return true;
 }
 

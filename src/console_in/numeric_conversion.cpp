@@ -1,6 +1,5 @@
 #include "console_in/numeric_conversion.h"
 
-#include <array>
 #include <cmath>
 
 #include "console_in/numeric_text.h"
@@ -23,17 +22,6 @@ constexpr int kExponentSaturation = 32767;
 constexpr int kEndOfText = -1;
 // What a mantissa read delivers when the mantissa has ended.
 constexpr int kNoDigit = -1;
-
-// 10^0 ... 10^18, every power of ten below 2^64 that the suffix readings divide by.
-constexpr auto kPowersOfTen = [] {
-  std::array<uint64_t, kMantissaDigits> powers{};
-  uint64_t power = 1;
-  for (uint64_t& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
 
 struct TextReader {
   const uint8_t* line;
@@ -345,14 +333,6 @@ int ReadRadixBase(TextReader& text) {
 }
 
 ConversionResult Failure(MessageId error) { return ConversionResult{0.0F, 0, 0, error}; }
-
-// Passes over the blanks behind the number and hands back the character after them.
-ConversionResult Deliver(const uint8_t* line, int position, float value) {
-  while (IsFieldBlank(line[position])) ++position;
-  uint8_t next = static_cast<uint8_t>(UpperCase(line[position]));
-  // The end of the line is not passed, so that the position always stays within the line.
-  return ConversionResult{value, next, position + (next != 0 ? 1 : 0), 0};
-}
 
 }  // namespace
 
