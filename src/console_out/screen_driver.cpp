@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "console_out/console_output.h"
 #include "program/messages.h"
 #include "program/runtime.h"
 
@@ -16,7 +17,6 @@ constexpr long kKeyWaitPauseNs = 300'000'000;
 constexpr int kKeyTailMs = 30;
 
 ScreenBackend& Backend(Runtime& rt) { return *rt.screen_backend; }
-int LineWidth(const Runtime& rt) { return rt.print.line_width; }
 
 // The two layouts' widths where the terminal has room for them; a narrower terminal is used
 // at its own width, so that nothing is ever written beyond its right edge.
@@ -41,14 +41,13 @@ bool InsideWindow(const ScreenDriver& s) {
 void ClampCursor(Runtime& rt) {
   ScreenDriver& s = rt.screen;
   s.cursor_row = std::clamp(s.cursor_row, 1, s.rows);
-  s.cursor_column = std::clamp(s.cursor_column, 1, LineWidth(rt) + 1);
+  s.cursor_column = std::clamp(s.cursor_column, 1, GetLineWidth(rt) + 1);
 }
 
 // The terminal changed its size: the window follows the new row count and the cursor the row
 // the terminal moved it to; LineWidth stays, as the dialogue's print position depends on it.
 void ApplyResize(Runtime& rt, const TerminalInfo& now) {
   ScreenDriver& s = rt.screen;
-  s.columns = std::max(1, now.columns);
   SetRows(s, std::max(1, now.rows));
   s.cursor_row = std::min(now.cursor_row, s.window_bottom);
   ClampCursor(rt);
@@ -66,7 +65,7 @@ bool Begin(Runtime& rt) {
 void ScrollWindowNow(Runtime& rt) {
   ScreenDriver& s = rt.screen;
   if (s.window_top == s.window_bottom) {
-    Backend(rt).BlankRect(s.window_top, 1, s.window_top, LineWidth(rt));
+    Backend(rt).BlankRect(s.window_top, 1, s.window_top, GetLineWidth(rt));
   } else {
     Backend(rt).ScrollUp(s.window_top, s.window_bottom);
   }
@@ -96,7 +95,7 @@ void SetShape(Runtime& rt, CursorShape shape) {
 // A pending wrap shows the cursor in the last column.
 void PlaceHardwareCursor(Runtime& rt) {
   ScreenDriver& s = rt.screen;
-  Backend(rt).PlaceCursor(s.cursor_row, std::min(s.cursor_column, LineWidth(rt)));
+  Backend(rt).PlaceCursor(s.cursor_row, std::min(s.cursor_column, GetLineWidth(rt)));
 }
 
 void RestCursor(Runtime& rt) {
@@ -109,9 +108,9 @@ void RestAfterPrintable(Runtime& rt) {
   if (rt.screen.shape_set != CursorShape::Hidden) RestCursor(rt);
 }
 
-void NewLineNow(Runtime& rt) {
+// Down a row in the same column, scrolling at the foot of the window.
+void LineFeedNow(Runtime& rt) {
   ScreenDriver& s = rt.screen;
-  s.cursor_column = 1;
   if (s.cursor_row >= s.window_bottom) {
     s.cursor_row = s.window_bottom;
     ScrollWindowNow(rt);
@@ -120,16 +119,26 @@ void NewLineNow(Runtime& rt) {
   }
 }
 
+void NewLineNow(Runtime& rt) {
+  rt.screen.cursor_column = 1;
+  LineFeedNow(rt);
+}
+
+void BlankBottomRow(Runtime& rt) {
+  int row = rt.screen.bottom_row;
+  Backend(rt).BlankRect(row, 1, row, GetLineWidth(rt));
+}
+
 void PutPrintable(Runtime& rt, uint8_t c) {
   ScreenDriver& s = rt.screen;
-  if (s.cursor_column > LineWidth(rt)) NewLineNow(rt);
+  if (s.cursor_column > GetLineWidth(rt)) NewLineNow(rt);
   Backend(rt).PutCells(s.cursor_row, s.cursor_column, &c, 1);
   ++s.cursor_column;
 }
 
 void ClearWindowNow(Runtime& rt) {
   ScreenDriver& s = rt.screen;
-  Backend(rt).BlankRect(s.window_top, 1, s.window_bottom, LineWidth(rt));
+  Backend(rt).BlankRect(s.window_top, 1, s.window_bottom, GetLineWidth(rt));
   s.cursor_row = s.window_top;
   s.cursor_column = 1;
 }
@@ -141,7 +150,7 @@ void Bell(Runtime& rt) { SoundBell(rt); }
 void Tab(Runtime& rt) {
   do {
     PutPrintable(rt, ' ');
-  } while ((rt.screen.cursor_column - 1) % 8 != 0 && rt.screen.cursor_column <= LineWidth(rt));
+  } while ((rt.screen.cursor_column - 1) % 8 != 0 && rt.screen.cursor_column <= GetLineWidth(rt));
 }
 
 void Home(Runtime& rt) {
@@ -156,17 +165,17 @@ void FormFeed(Runtime& rt) {
   if (s.key_line_on && s.draw_key_line != nullptr) {
     s.draw_key_line(rt);
   } else {
-    Backend(rt).BlankRect(s.bottom_row, 1, s.bottom_row, LineWidth(rt));
+    BlankBottomRow(rt);
   }
   Home(rt);
 }
 
 void Right(Runtime& rt) {
   ScreenDriver& s = rt.screen;
-  if (s.cursor_column < LineWidth(rt)) {
+  if (s.cursor_column < GetLineWidth(rt)) {
     ++s.cursor_column;
   } else if (s.cursor_row == s.window_bottom || !InsideWindow(s)) {
-    s.cursor_column = LineWidth(rt);
+    s.cursor_column = GetLineWidth(rt);
   } else {
     ++s.cursor_row;
     s.cursor_column = 1;
@@ -179,7 +188,7 @@ void Left(Runtime& rt) {
     --s.cursor_column;
   } else if (s.cursor_row != s.window_top && InsideWindow(s)) {
     --s.cursor_row;
-    s.cursor_column = LineWidth(rt);
+    s.cursor_column = GetLineWidth(rt);
   }
 }
 
@@ -218,7 +227,7 @@ void PutChar(Runtime& rt, uint8_t c) {
 // Writes the printable characters that fit on the row straight as one run; returns how many.
 size_t PutRun(Runtime& rt, const uint8_t* chars, size_t count) {
   ScreenDriver& s = rt.screen;
-  size_t room = static_cast<size_t>(LineWidth(rt) - s.cursor_column + 1);
+  size_t room = static_cast<size_t>(GetLineWidth(rt) - s.cursor_column + 1);
   size_t limit = std::min(room, count);
   size_t n = 0;
   while (n < limit && chars[n] >= 0x20) ++n;
@@ -241,8 +250,7 @@ void StartScreen(Runtime& rt) {
   TerminalInfo info = Backend(rt).Query();
   s.present = true;
   s.used = false;
-  s.columns = std::max(1, info.columns);
-  rt.print.line_width = LineWidthFor(s.columns);
+  rt.print.line_width = LineWidthFor(std::max(1, info.columns));
   SetRows(s, std::max(1, info.rows));
   s.cursor_row = info.cursor_row;
   s.cursor_column = info.cursor_column;
@@ -258,7 +266,7 @@ void RestoreScreen(Runtime& rt) {
   ScreenDriver& s = rt.screen;
   if (s.key_line_on) {
     s.key_line_on = false;
-    Backend(rt).BlankRect(s.bottom_row, 1, s.bottom_row, LineWidth(rt));
+    BlankBottomRow(rt);
   }
   Backend(rt).SetScrollRegion(1, s.rows);
   PlaceHardwareCursor(rt);
@@ -279,7 +287,7 @@ void ScreenWriteRun(Runtime& rt, const uint8_t* chars, size_t count) {
   if (!BeginDrawing(rt)) return;
   size_t i = 0;
   while (i < count) {
-    if (rt.screen.cursor_column > LineWidth(rt)) {
+    if (rt.screen.cursor_column > GetLineWidth(rt)) {
       PutChar(rt, chars[i++]);
       continue;
     }
@@ -294,16 +302,6 @@ void ScreenWriteRun(Runtime& rt, const uint8_t* chars, size_t count) {
 void ScreenNewLine(Runtime& rt) {
   if (!BeginDrawing(rt)) return;
   NewLineNow(rt);
-  RestCursor(rt);
-}
-
-void ScrollWindow(Runtime& rt) {
-  if (BeginDrawing(rt)) ScrollWindowNow(rt);
-}
-
-void ClearWindow(Runtime& rt) {
-  if (!BeginDrawing(rt)) return;
-  ClearWindowNow(rt);
   RestCursor(rt);
 }
 
@@ -336,8 +334,8 @@ void SoundBell(Runtime& rt) {
 void BlankRestOfRow(Runtime& rt) {
   if (!BeginDrawing(rt)) return;
   ScreenDriver& s = rt.screen;
-  if (s.cursor_column <= LineWidth(rt))
-    Backend(rt).BlankRect(s.cursor_row, s.cursor_column, s.cursor_row, LineWidth(rt));
+  if (s.cursor_column <= GetLineWidth(rt))
+    Backend(rt).BlankRect(s.cursor_row, s.cursor_column, s.cursor_row, GetLineWidth(rt));
 }
 
 // The report channel: a carriage return goes to column 1, a line feed one row down (scrolling
@@ -350,12 +348,7 @@ void ScreenDirectChar(Runtime& rt, uint8_t c) {
       s.cursor_column = 1;
       break;
     case '\n':
-      if (s.cursor_row >= s.window_bottom) {
-        s.cursor_row = s.window_bottom;
-        ScrollWindowNow(rt);
-      } else {
-        ++s.cursor_row;
-      }
+      LineFeedNow(rt);
       break;
     case 7:
       Backend(rt).Bell();

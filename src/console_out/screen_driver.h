@@ -52,8 +52,7 @@ struct ScreenDriver {
   bool present = false;  // a terminal is there to draw on
   bool used = false;     // ScreenUsed: the first-use step has run
   bool started_on_last_row = false;
-  int rows = 25;     // R: rows 1..R-1 are the text window, row R the bottom row
-  int columns = 80;  // the terminal's own width; line_width is chosen from it at start
+  int rows = 25;  // R: rows 1..R-1 are the text window, row R the bottom row
   int window_top = 1;
   int window_bottom = 24;  // R - 1, or 1 on a screen of a single row
   int bottom_row = 25;     // R
@@ -76,8 +75,6 @@ void ReleaseScreen(Runtime& rt);
 void ScreenPutChar(Runtime& rt, uint8_t c);
 void ScreenWriteRun(Runtime& rt, const uint8_t* chars, size_t count);
 void ScreenNewLine(Runtime& rt);
-void ScrollWindow(Runtime& rt);
-void ClearWindow(Runtime& rt);
 void HideCursor(Runtime& rt);
 void ShowCursor(Runtime& rt, CursorShape shape);
 // Row 1..R, column 1..line_width + 1; values outside are brought inside.
