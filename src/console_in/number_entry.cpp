@@ -15,8 +15,7 @@ constexpr uint8_t kNoLineEnd = 0x02;
 // Writes a message's text through console output; an id without a text writes nothing.
 void WriteMessage(Runtime& rt, MessageId id) {
   std::optional<std::string_view> text = LookUpMessage(WithStatementClass(id));
-  if (!text) return;
-  for (char c : *text) WriteChar(rt, static_cast<uint8_t>(c));
+  if (text) WriteText(rt, *text);
 }
 
 // Converts the typed line into the entry's values. Returns true when the line is accepted.
