@@ -150,8 +150,6 @@ void StepRight(Runtime& rt) {
   MarginStep(rt, e.cursor);
 }
 
-void Left(Runtime& rt) { StepLeft(rt); }
-
 // At the end of the line Right types a blank.
 void Right(Runtime& rt) {
   LineEditor& e = rt.editor;
@@ -284,7 +282,7 @@ constexpr std::array<EditAction, edit::kUnknownKey + 1> MakeActionTable() {
   table[edit::kEnd] = {End, true};
   table[edit::kEraseLine] = {EraseLine, true};
   table[edit::kRight] = {Right, true};
-  table[edit::kLeft] = {Left, true};
+  table[edit::kLeft] = {StepLeft, true};
   table[edit::kBackspace] = {Backspace, false};
   table[edit::kTab] = {Tab, false};
   table[edit::kSwitchInsert] = {SwitchInsertMode, false};

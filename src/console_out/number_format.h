@@ -26,7 +26,9 @@ struct DigitString {
   std::string_view View() const { return {digits, count}; }
 };
 
-// The sixteen decimal digits of a nonzero finite Double, rounded at the sixteenth.
+// The sixteen decimal digits of a nonzero finite Double, rounded at the sixteenth. The program
+// itself prints through FormatSingle, which takes only the digits it shows from the same
+// scaling; this full reading is kept so that the scaling can be checked digit for digit.
 DigitString DecimalDigits(double value);
 
 NumberText FormatSingle(float value);
