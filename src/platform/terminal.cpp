@@ -115,7 +115,9 @@ bool Terminal::AskCursor(int& row, int& column) {
   for (;;) {
     if (TakeCursorReport(row, column)) return true;
     long left = deadline - NowMs();
-    if (left <= 0 || !FillInput(static_cast<int>(left))) return false;
+    if (left <= 0) return false;
+    Fill filled = FillInput(static_cast<int>(left));
+    if (filled != Fill::Got && filled != Fill::Interrupted) return false;
   }
 }
 
@@ -223,21 +225,26 @@ void Terminal::Repaint() {
   if (shown) Append("\x1b[?25h", 6);
 }
 
-// Waits up to timeout_ms for input and queues what came; false on timeout or a gone terminal.
-bool Terminal::FillInput(int timeout_ms) {
+// Waits up to timeout_ms (-1: without limit) for input and queues what came. A signal that cuts
+// the wait short is Interrupted; a full queue, like a terminal that is gone, takes no more.
+Terminal::Fill Terminal::FillInput(int timeout_ms) {
   if (in_start_ > 0) {
     std::memmove(in_, in_ + in_start_, in_end_ - in_start_);
     in_end_ -= in_start_;
     in_start_ = 0;
   }
-  if (in_end_ == kInputSize) return false;
+  if (in_end_ == kInputSize) return Fill::Gone;
   pollfd ready{fd_, POLLIN, 0};
   int polled = poll(&ready, 1, timeout_ms);
-  if (polled < 0) return errno == EINTR;
-  if (polled == 0 || (ready.revents & POLLIN) == 0) return false;
+  if (polled < 0) return errno == EINTR ? Fill::Interrupted : Fill::Gone;
+  if (polled == 0) return Fill::TimedOut;
+  if ((ready.revents & POLLIN) == 0) return Fill::Gone;
   ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
-  if (got > 0) in_end_ += static_cast<size_t>(got);
-  return got > 0 || (got < 0 && (errno == EINTR || errno == EAGAIN));
+  if (got > 0) {
+    in_end_ += static_cast<size_t>(got);
+    return Fill::Got;
+  }
+  return got < 0 && (errno == EINTR || errno == EAGAIN) ? Fill::Interrupted : Fill::Gone;
 }
 
 bool Terminal::TakeCursorReport(int& row, int& column) {
@@ -266,24 +273,19 @@ int Terminal::ReadByte(int timeout_ms) {
   long deadline = NowMs() + timeout_ms;
   for (;;) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
-    pollfd ready{fd_, POLLIN, 0};
-    int polled = poll(&ready, 1, static_cast<int>(left));
-    if (polled < 0 && errno == EINTR) {
-      Flush();  // after a stop, the screen drawn again while the key is still awaited
-      continue;
+    switch (FillInput(static_cast<int>(left))) {
+      case Fill::Got:
+        DropLateReport();
+        if (in_start_ < in_end_) return PopInput();
+        continue;
+      case Fill::Interrupted:
+        Flush();  // after a stop, the screen drawn again while the key is still awaited
+        continue;
+      case Fill::TimedOut:
+        return -1;
+      case Fill::Gone:
+        return -2;
     }
-    if (polled == 0) return -1;
-    if (polled < 0 || (ready.revents & POLLIN) == 0) return -2;
-    in_start_ = 0;
-    ssize_t got = read(fd_, in_, kInputSize);
-    if (got > 0) {
-      in_end_ = static_cast<size_t>(got);
-      DropLateReport();
-      if (in_start_ < in_end_) return PopInput();
-      continue;
-    }
-    in_end_ = 0;
-    if (got == 0 || (errno != EINTR && errno != EAGAIN)) return -2;
   }
 }
 

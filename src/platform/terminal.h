@@ -89,7 +89,8 @@ class Terminal final : public ScreenBackend, public KeySource {
   void ReadSize();
   bool AskCursor(int& row, int& column);
   void LearnCursor(TerminalInfo& info);
-  bool FillInput(int timeout_ms);
+  enum class Fill { Got, TimedOut, Interrupted, Gone };
+  Fill FillInput(int timeout_ms);
   bool TakeCursorReport(int& row, int& column);
   void DropLateReport();
   int PopInput();
