@@ -12,6 +12,22 @@ constexpr int kEsc = 0x1B;
 constexpr int kNoByte = -1;    // nothing came in time
 constexpr int kGoneByte = -2;  // the terminal is gone
 
+// How long a lone Esc waits for a byte that could continue a sequence, and how long each further
+// byte of a begun sequence may take (bytes of one key can arrive apart over a slow link).
+constexpr int kEscapeWaitMs = 100;
+constexpr int kSequenceByteWaitMs = 1000;
+
+// A key as a PC keyboard reports it: a character code, and a scan code that names the key.
+// Character 0 marks an extended key, whose scan code picks the editing code.
+struct TerminalKey {
+  uint8_t character = 0;
+  uint8_t scan = 0;
+  bool gone = false;  // the terminal went away; no key will come any more
+};
+
+// A scan code that stands for no key of the extended-key table: Alt+letter, unknown sequences.
+constexpr uint8_t kNoTableScan = 0xFF;
+
 // ---- The tables of the keyboard ------------------------------------------------------------
 
 struct ExtendedKeyEntry {
@@ -329,6 +345,18 @@ TerminalKey PlainByteKey(uint8_t byte, uint8_t erase_character) {
   return {byte, 0, false};
 }
 
+// Reads one key from the terminal's bytes, a whole escape sequence at a time, waiting for good
+// for its first byte.
+TerminalKey ReadTerminalKey(KeySource& source, KeyInput& state) {
+  int byte = NextByte(source, state, -1);
+  if (byte < 0) return kGone;
+  if (byte == kEsc) return ReadEscapeKey(source, state);
+  return PlainByteKey(static_cast<uint8_t>(byte), state.erase_character);
+}
+
+// A character code as the editor sees it: below 32 through the control table.
+KeyEvent KeyFromCode(uint8_t code) { return code < 32 ? kControlTable[code] : CharacterKey(code); }
+
 KeyEvent ConsoleKeyEvent(const TerminalKey& key) {
   if (key.gone) return kEndOfInput;
   if (key.character != 0) return KeyFromCode(key.character);
@@ -338,21 +366,12 @@ KeyEvent ConsoleKeyEvent(const TerminalKey& key) {
 
 }  // namespace
 
-TerminalKey ReadTerminalKey(KeySource& source, KeyInput& state) {
-  int byte = NextByte(source, state, -1);
-  if (byte < 0) return kGone;
-  if (byte == kEsc) return ReadEscapeKey(source, state);
-  return PlainByteKey(static_cast<uint8_t>(byte), state.erase_character);
-}
-
 uint8_t LookUpExtendedKey(uint8_t scan) {
   for (const ExtendedKeyEntry& entry : kExtendedKeys) {
     if (entry.scan == scan) return entry.code;
   }
   return edit::kUnknownKey;
 }
-
-KeyEvent KeyFromCode(uint8_t code) { return code < 32 ? kControlTable[code] : CharacterKey(code); }
 
 KeyEvent ReadKey(Runtime& rt) {
   if (rt.input_redirected) {

@@ -7,7 +7,6 @@
 namespace kestrel {
 
 struct Runtime;
-class KeySource;
 
 enum class KeyKind : uint8_t { Character, Edit, EndOfInput };
 
@@ -52,17 +51,6 @@ inline constexpr int kFunctionKeys = 12;
 // function key always gives its editing code.
 inline constexpr std::string_view kFunctionKeyLabels[kFunctionKeys] = {};
 
-// A key as a PC keyboard reports it: a character code, and a scan code that names the key.
-// Character 0 marks an extended key, whose scan code picks the editing code.
-struct TerminalKey {
-  uint8_t character = 0;
-  uint8_t scan = 0;
-  bool gone = false;  // the terminal went away; no key will come any more
-};
-
-// A scan code that stands for no key of the extended-key table: Alt+letter, unknown sequences.
-inline constexpr uint8_t kNoTableScan = 0xFF;
-
 struct KeyInput {
   int held_byte = -1;  // a terminal byte already read (by KeyWaiting) that the next key starts with
   // The terminal's erase character, which its Backspace key sends; set from the terminal's
@@ -70,20 +58,8 @@ struct KeyInput {
   uint8_t erase_character = 0x7F;
 };
 
-// How long a lone Esc waits for a byte that could continue a sequence, and how long each further
-// byte of a begun sequence may take (bytes of one key can arrive apart over a slow link).
-inline constexpr int kEscapeWaitMs = 100;
-inline constexpr int kSequenceByteWaitMs = 1000;
-
-// Reads one key from the terminal's bytes, a whole escape sequence at a time, waiting for good
-// for its first byte.
-TerminalKey ReadTerminalKey(KeySource& source, KeyInput& state);
-
 // The editing code of an extended key's scan code, 128 when the table has none.
 uint8_t LookUpExtendedKey(uint8_t scan);
-
-// A character code as the editor sees it: below 32 through the control table.
-KeyEvent KeyFromCode(uint8_t code);
 
 // The next key, waiting for it when none is ready.
 KeyEvent ReadKey(Runtime& rt);
