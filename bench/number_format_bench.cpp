@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "console_out/number_format.h"
+#include "numeric/number_format.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "console_in/numeric_conversion.h"
+#include "numeric/convert_field.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "console_in/numeric_conversion.h"
+#include "numeric/convert_field.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ void Check(bool condition) {
 uint8_t UpperCase(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 void CheckResult(const uint8_t* line, int length, int start, const kestrel::ConversionResult& r) {
-  using kestrel::message::kOverflow;
-  using kestrel::message::kTypeMismatch;
-  Check(r.error == 0 || r.error == kOverflow || r.error == kTypeMismatch);
-  if (r.error != 0) return;
+  using kestrel::ConversionError;
+  Check(r.error == ConversionError::None || r.error == ConversionError::Overflow ||
+        r.error == ConversionError::TypeMismatch);
+  if (r.error != ConversionError::None) return;
   Check(!std::isinf(r.value) && !std::isnan(r.value));
   Check(r.position >= start && r.position <= length);
   Check(r.next < 'a' || r.next > 'z');
@@ -52,8 +52,9 @@ std::unique_ptr<uint8_t[]> MakeLine(const uint8_t* data, size_t size, int prefix
 
 bool SameResult(const kestrel::ConversionResult& a, const kestrel::ConversionResult& b) {
   if (a.error != b.error) return false;
-  return a.error != 0 || (std::memcmp(&a.value, &b.value, sizeof a.value) == 0 &&
-                          a.next == b.next && a.position == b.position);
+  return a.error != kestrel::ConversionError::None ||
+         (std::memcmp(&a.value, &b.value, sizeof a.value) == 0 && a.next == b.next &&
+          a.position == b.position);
 }
 
 }  // namespace
@@ -63,7 +64,7 @@ void CheckBlankInFront(const uint8_t* data, size_t size, const kestrel::Conversi
   int length = 0;
   std::unique_ptr<uint8_t[]> blanked = MakeLine(data, size, 1, length);
   kestrel::ConversionResult b = kestrel::ConvertField(blanked.get(), 0);
-  if (first.error == 0) b.position -= 1;
+  if (first.error == kestrel::ConversionError::None) b.position -= 1;
   Check(SameResult(b, first));
 }
 
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckResult(line.get(), length, position, r);
     Check(SameResult(r, kestrel::ConvertFieldInFull(line.get(), position)));
     if (field == 0) CheckBlankInFront(data, size, r);
-    if (r.error != 0 || r.next != ',') break;
+    if (r.error != kestrel::ConversionError::None || r.next != ',') break;
     position = r.position;
   }
   return 0;

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console_out/number_format.h"
+#include "numeric/number_format.h"
 #include "program/dialogue.h"
 #include "program/messages.h"
 #include "program/runtime.h"

@@ -291,6 +291,11 @@ constexpr std::array<EditAction, edit::kUnknownKey + 1> MakeActionTable() {
   for (int code = edit::kFirstFunctionKey; code <= edit::kLastFunctionKey; ++code) {
     table[code] = {Nothing, false};
   }
+  // The codes with no editing action ring the bell and leave insert mode as it is.
+  for (uint8_t code : {edit::kBell, edit::kFormFeed, edit::kZeroByte, edit::kCtrlPageDown,
+                       edit::kUp, edit::kDown, edit::kUnknownKey}) {
+    table[code] = {Bell, false};
+  }
   return table;
 }
 constexpr std::array<EditAction, edit::kUnknownKey + 1> kActions = MakeActionTable();

@@ -1,9 +1,9 @@
 #include "console_in/number_entry.h"
 
 #include "console_in/line_editor.h"
-#include "console_in/numeric_conversion.h"
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
+#include "numeric/convert_field.h"
 #include "program/runtime.h"
 
 namespace kestrel {
@@ -18,6 +18,19 @@ void WriteMessage(Runtime& rt, MessageId id) {
   if (text) WriteText(rt, *text);
 }
 
+// The one place where a conversion error becomes the message printed before "Redo from start".
+MessageId MessageForConversionError(ConversionError error) {
+  switch (error) {
+    case ConversionError::Overflow:
+      return message::kOverflow;
+    case ConversionError::TypeMismatch:
+      return message::kTypeMismatch;
+    case ConversionError::None:
+      break;
+  }
+  return 0;
+}
+
 // Converts the typed line into the entry's values. Returns true when the line is accepted.
 // The conversion hands its errors back in its result rather than raising them, so this is where
 // they are intercepted: one comes back in `error` and never reaches the error report.
@@ -26,8 +39,8 @@ bool ConvertLine(Runtime& rt, MessageId& error) {
   int position = 0;
   for (int item = 0; item < rt.entry.item_count; ++item) {
     ConversionResult field = ConvertField(line, position);
-    if (field.error != 0) {
-      error = field.error;
+    if (field.error != ConversionError::None) {
+      error = MessageForConversionError(field.error);
       return false;
     }
     rt.entry.values[item] = field.value;

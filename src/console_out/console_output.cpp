@@ -1,7 +1,7 @@
 #include "console_out/console_output.h"
 
-#include "console_out/number_format.h"
 #include "console_out/screen_driver.h"
+#include "numeric/number_format.h"
 #include "program/runtime.h"
 
 namespace kestrel {

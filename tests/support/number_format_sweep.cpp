@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "console_out/number_format.h"
+#include "numeric/number_format.h"
 #include "support/x87_number_format.h"
 
 namespace kestrel::test_support {

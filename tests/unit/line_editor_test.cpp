@@ -186,6 +186,7 @@ const EditCase kEditCases[] = {
      "1",
      1,
      5},
+    {"the bell keeps insert mode", {"1", "3", key::kLeft, key::kIns, key::kUp, "2"}, "123", 2, 1},
     {"F5 and F11 are ignored without a bell", {"1", key::kF5, key::kF11}, "1", 1, 0},
     {"Enter with the cursor inside", {"1", "2", "3", key::kLeft, key::kLeft}, "123", 1, 0},
 };

@@ -1,4 +1,4 @@
-#include "console_out/number_format.h"
+#include "numeric/number_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The 128-bit powers of ten of the plain-number reading, against exact big integers.
-#include "console_in/power_of_ten_128.h"
+#include "numeric/power_of_ten_128.h"
 
 #include <gtest/gtest.h>
 

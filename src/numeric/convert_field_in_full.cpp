@@ -1,10 +1,10 @@
-#include "console_in/numeric_conversion.h"
-
+// ConvertFieldInFull: the full reading of a number field, for every text a line can hold.
 #include <cmath>
 
-#include "console_in/numeric_text.h"
-#include "console_out/extended.h"
-#include "console_out/power_of_ten.h"
+#include "numeric/convert_field.h"
+#include "numeric/extended.h"
+#include "numeric/numeric_text.h"
+#include "numeric/power_of_ten.h"
 
 namespace kestrel {
 namespace {
@@ -279,7 +279,7 @@ struct NumberReading {
   DecimalReading decimal;
   RadixReading radix;
   double value = 0.0;
-  MessageId error = 0;  // raised after the suffix is judged
+  ConversionError error = ConversionError::None;  // raised after the suffix is judged
 };
 
 // Worked out only when a suffix asks for it.
@@ -320,7 +320,7 @@ NumberReading ReadDecimalNumber(TextReader& text) {
   text.skip_blanks = true;
   reading.decimal = ParseDecimal(text);
   reading.empty = text.position == start;
-  if (!ScaleToDouble(reading.decimal, reading.value)) reading.error = message::kOverflow;
+  if (!ScaleToDouble(reading.decimal, reading.value)) reading.error = ConversionError::Overflow;
   return reading;
 }
 
@@ -332,30 +332,40 @@ int ReadRadixBase(TextReader& text) {
   return 8;
 }
 
-ConversionResult Failure(MessageId error) { return ConversionResult{0.0F, 0, 0, error}; }
+ConversionResult Failure(ConversionError error) { return ConversionResult{0.0F, 0, 0, error}; }
 
 }  // namespace
 
 ConversionResult ConvertFieldInFull(const uint8_t* line, int position) {
+  // Step 1: pass the blanks before the field; from its first character on the number may use at
+  // most kTextLimit characters.
   while (IsFieldBlank(line[position])) ++position;
   TextReader text{line, position, position + kTextLimit, false};
   NumberReading number;
   if (line[position] == '&') {
+    // Step 2a: behind "&" a whole number in base 16 or 8; digits beyond 32 bits overflow at
+    // once, before any suffix is looked at.
     ++text.position;
     int base = ReadRadixBase(text);
     number.written_with_ampersand = true;
     number.radix = ParseRadix(text, base);
-    if (number.radix.too_long) return Failure(message::kOverflow);
+    if (number.radix.too_long) return Failure(ConversionError::Overflow);
     number.value = number.radix.value;
   } else {
+    // Step 2b: a decimal number, blanks inside it passed over: 19 digits D and the power of ten
+    // N, D * 10^N in Extended arithmetic, rounded to a Double. Its overflow waits for step 4.
     number = ReadDecimalNumber(text);
   }
-  if (!AcceptSuffix(text, number)) return Failure(message::kTypeMismatch);
-  if (number.error != 0) return Failure(number.error);
-  // Rounded to nearest, ties to even, denormals kept; beyond the Single range it is an infinity,
-  // which is never delivered.
+  // Step 3: a type suffix where the reading stopped is judged against the value it qualifies; one
+  // that does not suit it is a type mismatch, which wins over the overflow of step 2b.
+  if (!AcceptSuffix(text, number)) return Failure(ConversionError::TypeMismatch);
+  // Step 4: the overflow of the decimal scaling.
+  if (number.error != ConversionError::None) return Failure(number.error);
+  // Step 5: the Double rounded to a Single, to nearest, ties to even, denormals kept; beyond the
+  // Single range it is an infinity, which is never delivered.
   float value = static_cast<float>(number.value);
-  if (std::isinf(value)) return Failure(message::kOverflow);
+  if (std::isinf(value)) return Failure(ConversionError::Overflow);
+  // Step 6: the value, with the character behind the blanks that follow the number.
   return Deliver(line, text.position, value);
 }
 

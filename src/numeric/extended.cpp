@@ -1,4 +1,4 @@
-#include "console_out/extended.h"
+#include "numeric/extended.h"
 
 namespace kestrel {
 namespace extended_detail {

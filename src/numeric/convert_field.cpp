@@ -2,10 +2,10 @@
 #include <bit>
 #include <cmath>
 
-#include "console_in/numeric_conversion.h"
+#include "numeric/convert_field.h"
 
-#include "console_in/numeric_text.h"
-#include "console_in/power_of_ten_128.h"
+#include "numeric/numeric_text.h"
+#include "numeric/power_of_ten_128.h"
 
 namespace kestrel {
 namespace {

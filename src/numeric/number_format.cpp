@@ -1,10 +1,11 @@
-#include "console_out/number_format.h"
+// FormatSingle: a Single as its number text, from one Extended scaling to a decimal fraction.
+#include "numeric/number_format.h"
 
 #include <bit>
 #include <cstring>
 
-#include "console_out/extended.h"
-#include "console_out/power_of_ten.h"
+#include "numeric/extended.h"
+#include "numeric/power_of_ten.h"
 
 namespace kestrel {
 namespace {
@@ -51,12 +52,18 @@ struct BiasedFraction {
 BiasedFraction ScaleToFraction(double value) {
   const Extended x = ExtendedFromDouble(value);
   const Extended magnitude = Abs(x);
+  // Step 1.1: the decimal exponent k with 0.1 <= |x| / 10^k < 1, estimated from the binary
+  // exponent; the estimate may fall one short.
   int k = EstimateDecimalExponent(magnitude);
+  // Step 1.2: |x| * 10^-k in one Extended scaling; an estimate one decade short leaves a value
+  // of 1 or more (or a hair below), which one more multiplication by 0.1 brings into place.
   Extended v = ScaleByPowerOfTen(magnitude, -k);
   if (v >= kDecadeThreshold) {
     v = Multiply(v, kOneTenth);
     ++k;
   }
+  // Step 1.3: that value as a fraction with 72 bits after the point, with the bias that rounds
+  // its sixteenth digit.
   return {x.negative, BinaryFraction(v) + kFractionBias, k};
 }
 
@@ -157,12 +164,15 @@ int TrailingZeroDigits(uint64_t chars) {
 DisplayDigits RoundToDisplayDigits(double value) {
   constexpr uint64_t kTenToSeven = 10000000;
   const BiasedFraction scaled = ScaleToFraction(value);
+  // Step 1.4: the first eight digits, rounded half up on the eighth to seven; a carry out of the
+  // first digit gives 10^7, which becomes 10^6 one decade up.
   uint64_t seven = (LeadingDigits(scaled.fraction, 10 * kTenToSeven) + 5) / 10;
   int exponent = scaled.exponent;
   if (seven == kTenToSeven) {
     seven /= 10;
     ++exponent;
   }
+  // Step 1.5: the seven digits as characters in one word, the trailing "0" digits dropped.
   const uint64_t chars = PackSevenDigits(static_cast<uint32_t>(seven));
   const int count = kDisplayDigits - TrailingZeroDigits(chars);
   return {scaled.negative ? '-' : ' ', count, exponent, chars & LowBytes(count)};
@@ -233,14 +243,21 @@ bool UsesPlainForm(const DisplayDigits& digits) {
 }  // namespace
 
 NumberText FormatSingle(float value) {
+  // Step 1: the digits to show and the decimal exponent behind them. Zero, the infinities and
+  // the NaNs come from the Single's bits; every other value goes through steps 1.1 to 1.5
+  // (ScaleToFraction, RoundToDisplayDigits).
   const DisplayDigits digits = SingleDigits(value);
   TextWriter out;
+  // Step 2: the sign character, "-" or a blank.
   out.Put(digits.sign);
+  // Step 3: the body, plain while the digits stay within seven places of the point, else with
+  // an exponent.
   if (UsesPlainForm(digits)) {
     WritePlain(digits, out);
   } else {
     WriteExponent(digits, out);
   }
+  // Step 4: the characters and their count as one 16-byte text.
   return out.Text();
 }
 

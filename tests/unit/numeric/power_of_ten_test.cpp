@@ -1,4 +1,4 @@
-#include "console_out/power_of_ten.h"
+#include "numeric/power_of_ten.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The typed texts of one field and what the conversion makes of them: the Single's bits, the
 // character handed back, or the error raised.
-#include "console_in/numeric_conversion.h"
+#include "numeric/convert_field.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ struct FieldCase {
   const char* typed;
   uint32_t bits;  // the Single, when no error is raised
   uint8_t next;   // the character handed back
-  MessageId error;
+  ConversionError error;
 };
 
 ConversionResult Convert(const std::string& typed, int position = 0) {
@@ -26,7 +26,7 @@ void ExpectField(const FieldCase& c) {
   SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
   ConversionResult r = Convert(c.typed);
   ASSERT_EQ(r.error, c.error);
-  if (c.error != 0) return;
+  if (c.error != ConversionError::None) return;
   EXPECT_EQ(std::bit_cast<uint32_t>(r.value), c.bits)
       << std::hex << std::bit_cast<uint32_t>(r.value);
   EXPECT_EQ(r.next, c.next);
@@ -37,9 +37,9 @@ void ExpectFields(const FieldCase (&cases)[n]) {
   for (const FieldCase& c : cases) ExpectField(c);
 }
 
-constexpr MessageId kNone = 0;
-constexpr MessageId kOverflow = message::kOverflow;
-constexpr MessageId kMismatch = message::kTypeMismatch;
+constexpr ConversionError kNone = ConversionError::None;
+constexpr ConversionError kOverflow = ConversionError::Overflow;
+constexpr ConversionError kMismatch = ConversionError::TypeMismatch;
 
 const FieldCase kTypicalTexts[] = {
     {"12", 0x41400000, 0, kNone},
@@ -248,7 +248,7 @@ TEST(ConvertField, DenormalsAndTheSmallestNormal) {
 
 TEST(ConvertField, BlanksInsideADecimalNumberAreSkipped) {
   ConversionResult r = Convert("\t1\t2\n.\r5 E\t1 !  ,7");
-  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.error, kNone);
   EXPECT_EQ(r.value, 125.0F);
   EXPECT_EQ(r.next, ',');
   r = Convert("1 2\r3 ,7");

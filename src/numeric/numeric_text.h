@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console_in/numeric_conversion.h"
+#include "numeric/convert_field.h"
 
 namespace kestrel::numeric_text {
 
@@ -40,7 +40,7 @@ inline constexpr auto kPowersOfTen = [] {
 inline ConversionResult Deliver(const uint8_t* line, int position, float value) {
   while (IsFieldBlank(line[position])) ++position;
   uint8_t next = static_cast<uint8_t>(UpperCase(line[position]));
-  return ConversionResult{value, next, position + (next != 0 ? 1 : 0), 0};
+  return ConversionResult{value, next, position + (next != 0 ? 1 : 0), ConversionError::None};
 }
 
 }  // namespace kestrel::numeric_text

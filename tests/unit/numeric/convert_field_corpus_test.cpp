@@ -15,7 +15,7 @@
 #include <random>
 #include <string>
 
-#include "console_in/numeric_conversion.h"
+#include "numeric/convert_field.h"
 #include "support/conversion_model.h"
 #include "support/exact_rounding.h"
 
@@ -339,7 +339,7 @@ Rendered RenderDecimal(const DecimalParts& parts, int blank_percent, Rng& rng) {
 // The model of what ConvertField must give.
 
 struct Outcome {
-  MessageId error = 0;
+  ConversionError error = ConversionError::None;
   uint32_t bits = 0;
   uint8_t next = 0;
   int position = 0;
@@ -504,10 +504,23 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+const char* ErrorName(ConversionError error) {
+  switch (error) {
+    case ConversionError::Overflow:
+      return "Overflow";
+    case ConversionError::TypeMismatch:
+      return "TypeMismatch";
+    case ConversionError::None:
+      break;
+  }
+  return "none";
+}
+
 bool Matches(const ConversionResult& r, const Outcome& expected) {
   if (r.error != expected.error) return false;
-  return r.error != 0 || (std::bit_cast<uint32_t>(r.value) == expected.bits &&
-                          r.next == expected.next && r.position == expected.position);
+  return r.error != ConversionError::None ||
+         (std::bit_cast<uint32_t>(r.value) == expected.bits && r.next == expected.next &&
+          r.position == expected.position);
 }
 
 // Both ways through the conversion: ConvertField (with its short way for plain numbers) and the
@@ -521,11 +534,11 @@ void Check(const std::string& line, int start, const Outcome& expected, Category
   for (const auto& [name, r] : kResults) {
     if (Matches(r, expected) || ++category.failures > 10) continue;
     ADD_FAILURE() << name << ", " << category.name << ": \"" << Printable(line) << "\" from "
-                  << start << ": got error " << r.error << " bits " << std::hex
+                  << start << ": got error " << ErrorName(r.error) << " bits " << std::hex
                   << std::bit_cast<uint32_t>(r.value) << " next " << std::dec << int{r.next}
-                  << " position " << r.position << "; expected error " << expected.error << " bits "
-                  << std::hex << expected.bits << " next " << std::dec << int{expected.next}
-                  << " position " << expected.position;
+                  << " position " << r.position << "; expected error " << ErrorName(expected.error)
+                  << " bits " << std::hex << expected.bits << " next " << std::dec
+                  << int{expected.next} << " position " << expected.position;
   }
 }
 
@@ -564,9 +577,9 @@ void RunDecimalCase(const DecimalParts& parts, int blank_percent, Rng& rng, Cate
   ModelResult model = ModelConversion(m, parts.negative);
   uint32_t bits = model.single_bits;
   if (has_suffix && !ModelAcceptsDecimalSuffix(parts, suffix)) {
-    expected.error = message::kTypeMismatch;
+    expected.error = ConversionError::TypeMismatch;
   } else if ((bits & 0x7FFFFFFF) == 0x7F800000) {
-    expected.error = message::kOverflow;
+    expected.error = ConversionError::Overflow;
   }
   expected.bits = bits;
   ModelNext(line, rendered.number_end, true, has_suffix, expected);
@@ -605,13 +618,13 @@ std::string DigitsInBase(uint64_t value, int base, bool lower_case) {
 Outcome ModelRadix(uint64_t digits, bool negative, bool has_suffix, char suffix) {
   Outcome out;
   if (digits > 0xFFFFFFFFULL) {
-    out.error = message::kOverflow;
+    out.error = ConversionError::Overflow;
     return out;
   }
   bool fits16 = digits <= (negative ? 0x8000U : 0xFFFFU);
   bool fits32 = digits <= (negative ? 0x80000000ULL : 0x7FFFFFFFULL);
   if (has_suffix && ((suffix == '%' && !fits16) || (suffix == '&' && !fits32)))
-    out.error = message::kTypeMismatch;
+    out.error = ConversionError::TypeMismatch;
   uint32_t pattern =
       negative ? static_cast<uint32_t>(0x100000000ULL - digits) : static_cast<uint32_t>(digits);
   int64_t value = pattern <= 0xFFFF ? int64_t{static_cast<int16_t>(pattern)}

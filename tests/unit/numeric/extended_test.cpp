@@ -1,4 +1,4 @@
-#include "console_out/extended.h"
+#include "numeric/extended.h"
 
 #include <gtest/gtest.h>
 

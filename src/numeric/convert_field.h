@@ -3,15 +3,16 @@
 
 #include <cstdint>
 
-#include "program/messages.h"
-
 namespace kestrel {
 
+// What can go wrong in reading a number; the caller decides what to report for it.
+enum class ConversionError : uint8_t { None, Overflow, TypeMismatch };
+
 struct ConversionResult {
-  float value;      // valid when error is 0
-  uint8_t next;     // the character behind the number and its blanks, upper-cased; 0 at the end
-  int position;     // just after `next`
-  MessageId error;  // 0, message::kOverflow or message::kTypeMismatch
+  float value;   // valid when there is no error
+  uint8_t next;  // the character behind the number and its blanks, upper-cased; 0 at the end
+  int position;  // just after `next`
+  ConversionError error;  // None, Overflow or TypeMismatch
 };
 
 // Reads the number that starts at line[position]; the line ends with a zero byte.

@@ -1,7 +1,7 @@
 // The constant Extended powers of ten and multiplication by 10^n through them.
 #pragma once
 
-#include "console_out/extended.h"
+#include "numeric/extended.h"
 
 namespace kestrel {
 
