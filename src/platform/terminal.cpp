@@ -22,7 +22,18 @@ constexpr int kCursorReportWaitMs = 500;
 // Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
+constexpr int kLastStyle = 6;  // the styles a terminal can report, 0 (its default) to 6
 constexpr char kEsc = '\x1b';
+
+// The questions asked at start: the cursor style (DECRQSS for DECSCUSR), the cursor position,
+// and the position of a cursor sent as far down and right as it goes, between a save and a
+// restore of the cursor.
+constexpr char kAskShape[] = "\x1bP$q q\x1b\\";
+constexpr char kAskCursor[] = "\x1b[6n";
+constexpr char kAskSize[] =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
 
 long NowMs() {
   timespec now{};
@@ -51,6 +62,25 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
   return i;
 }
 
+// Parses an answer to the shape question, "ESC P 1 $ r Ps SP q ESC \\", at p (older xterms say
+// 0 where newer ones say 1, and either for a question they do not know, with no text); returns
+// its length, or 0 when there is none there. style is the style reported, -1 for none.
+size_t ShapeReportAt(const uint8_t* p, size_t available, int& style) {
+  constexpr size_t kLongest = 16;
+  if (available < 7 || p[0] != kEsc || p[1] != 'P' || (p[2] != '0' && p[2] != '1') || p[3] != '$' ||
+      p[4] != 'r')
+    return 0;
+  size_t end = 5;
+  while (end + 1 < available && end < kLongest && !(p[end] == kEsc && p[end + 1] == '\\')) ++end;
+  if (end + 1 >= available || p[end] != kEsc || p[end + 1] != '\\') return 0;
+  size_t i = 5;
+  int value = 0;
+  while (i < end && p[i] >= '0' && p[i] <= '9') value = value * 10 + (p[i++] - '0');
+  bool style_text = end - i == 2 && p[i] == ' ' && p[i + 1] == 'q';
+  style = style_text && value <= kLastStyle ? value : -1;
+  return end + 2;
+}
+
 // The terminal is read and written through fd itself, unless fd was opened one way only (as by
 // "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways. The
 // copy is kept above the standard handles: opened onto a closed standard input or output, it
@@ -68,50 +98,82 @@ int BothWays(int fd) {
   return reopened >= 0 ? reopened : fd;
 }
 
+// Bytes typed ahead were translated as they arrived, by the settings the terminal had then: with
+// ICRNL (and neither IGNCR nor INLCR) the Enter key's carriage return became a line feed, which
+// raw mode would take for Ctrl+J.
+bool CookedEnterIsLineFeed(const termios& settings) {
+  return (settings.c_iflag & ICRNL) != 0 && (settings.c_iflag & (IGNCR | INLCR)) == 0;
+}
+
+// With keys read: no echo, no line editing, no signals from keys, no flow control, a carriage
+// return stays a carriage return. With keys not read: only what drawing and the terminal's
+// answers need (no echo, no line editing); the signal keys act as the user expects, and
+// NOFLSH keeps an ignored Ctrl+C from throwing away output on its way to the screen.
+termios RawSettings(const termios& saved, bool reads_keys) {
+  termios raw = saved;
+  if (reads_keys) {
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  } else {
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON);
+    raw.c_lflag |= NOFLSH;
+  }
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// The shape is asked where the terminal understands the question; the Linux console would
+// show the question's text.
+bool ShapeAskable() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { Release(); }
 
-bool Terminal::Open() { return Open(1) || Open(0); }
+bool Terminal::Open() {
+  bool reads_keys = isatty(0) == 1;
+  return Open(1, reads_keys) || Open(0, reads_keys);
+}
 
-bool Terminal::Open(int fd) {
+bool Terminal::Open(int fd, bool reads_keys) {
   if (isatty(fd) != 1) return false;
   opened_fd_ = fd;
+  reads_keys_ = reads_keys;
   fd_ = BothWays(fd);
   utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return true;
 }
 
-// No echo, no line editing, no signals from keys, no flow control, a carriage return stays a
-// carriage return. TCSANOW keeps whatever has been typed ahead.
+// TCSANOW keeps whatever has been typed ahead. What was queued then (in canonical mode only the
+// finished lines count, and an unfinished one holds no line end) is read with the cooked
+// Enter undone.
 void Terminal::EnterRawMode() {
   if (raw_ || tcgetattr(fd_, &saved_) != 0) return;
-  termios raw = saved_;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  termios raw = RawSettings(saved_, reads_keys_);
+  int queued = 0;
+  if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
   raw_ = true;
+  if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
   ArmTerminalRestore(fd_, saved_, raw);
 }
 
-void Terminal::ReadSize() {
+// False when the system does not know the size (a serial line, some containers say 0 x 0).
+bool Terminal::ReadSize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
-  }
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows_ = size.ws_row;
+  columns_ = size.ws_col;
+  return true;
 }
 
-// Asks where the cursor is and waits a bounded time for the answer; keys typed before or
-// meanwhile stay queued. Without an answer the cursor is taken to be at the start of the last
-// row, as after a command typed at the foot of the screen: the first output then scrolls
-// rather than writing over what is shown.
-bool Terminal::AskCursor(int& row, int& column) {
-  Flush();
-  WriteOut("\x1b[6n", 4);
-  long deadline = NowMs() + kCursorReportWaitMs;
+// Waits until the deadline for the next cursor report; keys typed before or meanwhile stay
+// queued.
+bool Terminal::AwaitCursorReport(long deadline, int& row, int& column) {
   for (;;) {
     if (TakeCursorReport(row, column)) return true;
     long left = deadline - NowMs();
@@ -121,21 +183,51 @@ bool Terminal::AskCursor(int& row, int& column) {
   }
 }
 
+// The questions go out in one write and a terminal answers them in order: the cursor shape
+// (when asked), where the cursor is, and (when the size is not known) where a cursor sent to
+// row and column 999 stops, which is the last row and column; the cursor is then put back.
+// Once the position has come, a shape answer that has not come before it is not coming. All
+// of it shares one bounded wait. Without a position the cursor is taken to be at the start of
+// the last row, as after a command typed at the foot of the screen: the first output then
+// scrolls rather than writing over what is shown.
+void Terminal::AskTerminal(TerminalInfo& info, bool shape, bool size) {
+  Flush();
+  if (shape) Append(kAskShape, sizeof kAskShape - 1);
+  Append(kAskCursor, sizeof kAskCursor - 1);
+  if (size) Append(kAskSize, sizeof kAskSize - 1);
+  WriteBuffered();
+  long deadline = NowMs() + kCursorReportWaitMs;
+  position_known_ = AwaitCursorReport(deadline, info.cursor_row, info.cursor_column);
+  if (!position_known_) ++late_reports_;
+  late_shape_ = late_shape_ || (shape && !position_known_);
+  if (shape && position_known_) TakeShapeReport(true);
+  if (size) {
+    int rows = 0;
+    int columns = 0;
+    if (position_known_ && AwaitCursorReport(deadline, rows, columns)) {
+      rows_ = rows;
+      columns_ = columns;
+    } else {
+      ++late_reports_;
+    }
+    info.rows = rows_;
+    info.columns = columns_;
+    if (!position_known_) info.cursor_row = rows_;
+  }
+  row_ = info.cursor_row;
+  column_ = info.cursor_column;
+}
+
 TerminalInfo Terminal::Query() {
   EnterRawMode();
-  ReadSize();
+  bool size_known = ReadSize();
   TerminalInfo info{rows_, columns_, rows_, 1};
-  LearnCursor(info);
+  AskTerminal(info, ShapeAskable(), !size_known);
   return info;
 }
 
 // Where the terminal's cursor is, when it says so.
-void Terminal::LearnCursor(TerminalInfo& info) {
-  position_known_ = AskCursor(info.cursor_row, info.cursor_column);
-  late_report_ = !position_known_;
-  row_ = info.cursor_row;
-  column_ = info.cursor_column;
-}
+void Terminal::LearnCursor(TerminalInfo& info) { AskTerminal(info, false, false); }
 
 bool Terminal::TakeResize(TerminalInfo& now) {
   CatchUp();
@@ -241,6 +333,7 @@ Terminal::Fill Terminal::FillInput(int timeout_ms) {
   if ((ready.revents & POLLIN) == 0) return Fill::Gone;
   ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
   if (got > 0) {
+    UndoCookedEnter(in_end_, static_cast<size_t>(got));
     in_end_ += static_cast<size_t>(got);
     return Fill::Got;
   }
@@ -258,11 +351,39 @@ bool Terminal::TakeCursorReport(int& row, int& column) {
   return false;
 }
 
-// An answer to the cursor question that came after the wait for it is not a key.
+// Takes an answer to the shape question out of the input; the style it reports is kept only
+// when keep is set.
+bool Terminal::TakeShapeReport(bool keep) {
+  for (size_t i = in_start_; i < in_end_; ++i) {
+    int style = -1;
+    size_t length = ShapeReportAt(in_ + i, in_end_ - i, style);
+    if (length == 0) continue;
+    std::memmove(in_ + i, in_ + i + length, in_end_ - i - length);
+    in_end_ -= length;
+    if (keep && style >= 0) {
+      saved_style_ = style;
+      NoteSavedCursorStyle(style);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Answers that came after the wait for them are not keys, and a late shape is not used.
 void Terminal::DropLateReport() {
   int row = 0;
   int column = 0;
-  if (late_report_ && TakeCursorReport(row, column)) late_report_ = false;
+  while (late_reports_ > 0 && TakeCursorReport(row, column)) --late_reports_;
+  if (late_shape_ && TakeShapeReport(false)) late_shape_ = false;
+}
+
+// The first bytes read were queued before raw mode: their Enter is a carriage return again.
+void Terminal::UndoCookedEnter(size_t from, size_t count) {
+  size_t cooked = std::min(count, cooked_left_);
+  for (size_t i = from; i < from + cooked; ++i) {
+    if (in_[i] == '\n') in_[i] = '\r';
+  }
+  cooked_left_ -= cooked;
 }
 
 int Terminal::PopInput() { return in_[in_start_++]; }
@@ -453,9 +574,11 @@ void Terminal::SetCursorShape(CursorShape shape) {
     NoteCursorHidden(true);
     return;
   }
+  // The shape found at start goes back as the terminal reported it (0, its default, when it
+  // did not say); the styles of ours are never 0.
   int style = shape == CursorShape::Saved ? 0 : StyleFor(shape);
   if (style != style_) {
-    AppendCsi(style, 0, ' ');
+    AppendCsi(style == 0 ? saved_style_ : style, 0, ' ');
     Append("q", 1);
     style_ = style;
     NoteCursorStyle(style);

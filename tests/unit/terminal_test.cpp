@@ -145,6 +145,136 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
 
+// Typed before raw mode was taken, while the terminal still had its cooked settings: each Enter
+// reached the queue as a line feed, and is a carriage return again; the line not yet ended
+// stays as typed, and a line feed typed once raw mode is on is Ctrl+J.
+TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
+  Pty pty;
+  Terminal terminal;
+  pty.Type("3\r7\r5\r4");
+  terminal.Open(pty.slave());
+  std::thread peer([&] {
+    pty.ReadUntil("\x1b[6n");
+    pty.Type("\x1b[1;1R\n");
+  });
+  terminal.Query();
+  peer.join();
+  std::string keys;
+  for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  EXPECT_EQ(keys, "3\r7\r5\r4\n");
+}
+
+// The peer answers the shape question (or not, or too late) and the cursor question.
+TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
+  struct Case {
+    const char* what;
+    std::string answer;  // what the terminal answers to the questions
+    std::string late;    // what comes after the wait
+    const char* restored;
+  };
+  const Case cases[] = {
+      {"a steady bar", "\x1bP1$r6 q\x1b\\\x1b[1;1R", "", "\x1b[6 q"},
+      {"an older xterm's valid answer", "\x1bP0$r4 q\x1b\\\x1b[1;1R", "", "\x1b[4 q"},
+      {"a question not understood", "\x1bP0$r\x1b\\\x1b[1;1R", "", "\x1b[0 q"},
+      {"no answer", "\x1b[1;1R", "", "\x1b[0 q"},
+      {"answers that come late", "", "\x1bP1$r6 q\x1b\\\x1b[1;1R", "\x1b[0 q"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    Terminal terminal;
+    terminal.Open(pty.slave());
+    std::thread peer([&] {
+      pty.ReadUntil("\x1b[6n");
+      pty.Type(c.answer);
+    });
+    terminal.Query();
+    peer.join();
+    pty.Type(c.late + "k");
+    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
+    terminal.SetCursorShape(CursorShape::Insert);
+    terminal.SetCursorShape(CursorShape::Saved);
+    terminal.Release();
+    std::string put_back = std::string("\x1b[1 q") + c.restored;
+    EXPECT_NE(pty.ReadUntil(put_back).find(put_back), std::string::npos) << c.what;
+  }
+}
+
+TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
+  Pty pty;
+  Terminal terminal;
+  terminal.Open(pty.slave());
+  std::string asked;
+  std::thread peer([&] {
+    asked = pty.ReadUntil("\x1b[6n");
+    pty.Type("\x1b[1;1R");
+  });
+  terminal.Query();
+  peer.join();
+  EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
+}
+
+// A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
+// stops at the last row and column; then the cursor goes back. 80 x 25 when that fails.
+TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
+  struct Case {
+    int rows, columns;
+    std::string answer;
+    int want_rows, want_columns, want_cursor_row;
+    std::string late;  // the answers that did not come in time, coming after all
+  };
+  const Case cases[] = {
+      {0, 0, "\x1b[5;7R\x1b[12;40R", 12, 40, 5, ""},
+      {0, 80, "\x1b[5;7R\x1b[30;100R", 30, 100, 5, ""},
+      {0, 0, "\x1b[5;7R", 25, 80, 5, "\x1b[12;40R"},
+      {0, 0, "", 25, 80, 25, "\x1b[5;7R\x1b[12;40R"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(c.rows, c.columns);
+    Terminal terminal;
+    terminal.Open(pty.slave());
+    std::string asked;
+    std::thread peer([&] {
+      asked = pty.ReadUntil(
+          "\x1b"
+          "8");
+      pty.Type(c.answer);
+    });
+    TerminalInfo info = terminal.Query();
+    peer.join();
+    EXPECT_NE(asked.find("\x1b[6n\x1b"
+                         "7\x1b[999;999H\x1b[6n\x1b"
+                         "8"),
+              std::string::npos);
+    EXPECT_EQ(info.rows, c.want_rows) << c.answer;
+    EXPECT_EQ(info.columns, c.want_columns) << c.answer;
+    EXPECT_EQ(info.cursor_row, c.want_cursor_row) << c.answer;
+    pty.Type(c.late + "k");  // a late answer is no key
+    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.answer;
+  }
+}
+
+// Standard input redirected: the terminal only shows the screen, so it echoes nothing and
+// edits no line, and its signal keys stay on (without throwing output away).
+TEST(TerminalScreenOnly, TakesOnlyWhatDrawingNeedsAndPutsTheSettingsBack) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  terminal.Open(pty.slave(), false);
+  std::thread peer([&] {
+    pty.ReadUntil("\x1b[6n");
+    pty.Type("\x1b[4;2R");
+  });
+  TerminalInfo info = terminal.Query();
+  peer.join();
+  EXPECT_EQ(info.cursor_row, 4);
+  termios taken = SettingsOf(pty.slave());
+  EXPECT_EQ(taken.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(taken.c_lflag & (ISIG | NOFLSH), ISIG | NOFLSH);
+  EXPECT_EQ(taken.c_iflag, before.c_iflag);
+  terminal.Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
+}
+
 // One primitive at a time: the bytes it sends once flushed, from a known cursor at (1, 1).
 struct OutputCase {
   const char* what;
