@@ -81,6 +81,25 @@ size_t ShapeReportAt(const uint8_t* p, size_t available, int& style) {
   return end + 2;
 }
 
+// A cursor move as sent: CSI a ; b final, each number left out when it is 0.
+struct Move {
+  char bytes[16] = {};
+  size_t length = 0;
+};
+
+Move CsiMove(int a, int b, char final_byte) {
+  Move move;
+  move.bytes[move.length++] = kEsc;
+  move.bytes[move.length++] = '[';
+  if (a > 0) move.length += WriteDecimal(a, move.bytes + move.length);
+  if (b > 0) {
+    move.bytes[move.length++] = ';';
+    move.length += WriteDecimal(b, move.bytes + move.length);
+  }
+  move.bytes[move.length++] = final_byte;
+  return move;
+}
+
 // The terminal is read and written through fd itself, unless fd was opened one way only (as by
 // "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways. The
 // copy is kept above the standard handles: opened onto a closed standard input or output, it
@@ -158,6 +177,8 @@ void Terminal::EnterRawMode() {
   if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
   raw_ = true;
+  // Output settings that would turn a carriage return into a line feed, or drop it.
+  carriage_return_ = (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
   if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
   ArmTerminalRestore(fd_, saved_, raw);
 }
@@ -415,9 +436,15 @@ void Terminal::DiscardInput() {
   tcflush(fd_, TCIFLUSH);
 }
 
+// Whatever is sent goes where the cursor is wanted: a move still owed is sent first.
+void Terminal::Append(const char* bytes, size_t count) {
+  if (move_owed_) SendMove();
+  AppendAsIs(bytes, count);
+}
+
 // A full buffer is written out as it stands: flushing here would draw (the cursor, a redraw
 // after a continue) in the middle of what is being appended.
-void Terminal::Append(const char* bytes, size_t count) {
+void Terminal::AppendAsIs(const char* bytes, size_t count) {
   if (out_length_ + count > kOutputSize) WriteBuffered();
   if (count > kOutputSize) return WriteOut(bytes, count);
   std::memcpy(out_ + out_length_, bytes, count);
@@ -450,14 +477,56 @@ void Terminal::AppendGlyph(uint8_t c) {
   Append(glyph, EncodeGlyph(c, utf8_, glyph));
 }
 
-// Positions explicitly whenever the terminal's idea of the cursor could differ from ours.
+// A move is only noted; it is sent once something is drawn there or the output is handed over,
+// so that successive moves cost one.
 void Terminal::MoveTo(int row, int column) {
-  if (position_known_ && row == row_ && column == column_) return;
-  if (position_known_ && row == row_) {
-    AppendCsi(column, 0, 'G');
-  } else {
-    AppendCsi(row, column, 'H');
+  move_owed_ = true;
+  move_row_ = row;
+  move_column_ = column;
+}
+
+// Rewriting the cells on the way moves right as well, where they are known to show plain
+// characters and the last of them is not the row's last column.
+bool Terminal::ShowsPlainCells(int row, int column, int count) const {
+  if (row > kShadowRows || column + count > std::min(columns_, kShadowColumns)) return false;
+  for (int c = column; c < column + count; ++c) {
+    uint8_t cell = shadow_.cell[row - 1][c - 1];
+    if (!shadow_.drawn[row - 1][c - 1] || cell < 0x20 || cell >= 0x7F) return false;
   }
+  return true;
+}
+
+// The shortest form of the move owed, from where the terminal's cursor is: carriage return,
+// backspaces or the cells rewritten for a few columns, CHA, CUB or CUF with a count on the
+// same row, CUP for another row or wherever the cursor's place is not known. Explicit
+// positioning whenever the terminal's idea of the cursor could differ from ours.
+void Terminal::SendMove() {
+  move_owed_ = false;
+  int row = move_row_;
+  int column = move_column_;
+  if (position_known_ && row == row_ && column == column_) return;
+  Move best;
+  if (!position_known_ || row != row_) {
+    best = CsiMove(row, column, 'H');
+  } else {
+    best = CsiMove(column, 0, 'G');
+    int n = column - column_;
+    Move relative = CsiMove(n > 0 ? (n > 1 ? n : 0) : (n < -1 ? -n : 0), 0, n > 0 ? 'C' : 'D');
+    if (relative.length < best.length) best = relative;
+    constexpr int kMostCells = 4;
+    if (n < 0 && -n <= kMostCells && static_cast<size_t>(-n) < best.length) {
+      best = Move{};
+      for (int i = 0; i < -n; ++i) best.bytes[best.length++] = '\b';
+    }
+    if (n > 0 && n <= kMostCells && static_cast<size_t>(n) < best.length &&
+        ShowsPlainCells(row, column_, n)) {
+      best = Move{};
+      for (int c = column_; c < column; ++c)
+        best.bytes[best.length++] = static_cast<char>(shadow_.cell[row - 1][c - 1]);
+    }
+    if (column == 1 && carriage_return_ && best.length > 1) best = Move{{'\r'}, 1};
+  }
+  AppendAsIs(best.bytes, best.length);
   position_known_ = true;
   row_ = row;
   column_ = column;
@@ -523,10 +592,21 @@ void Terminal::RememberScroll(int top, int bottom) {
   if (bottom <= kShadowRows) RememberBlanks(bottom, 1, std::min(columns_, kShadowColumns));
 }
 
+bool Terminal::Shows(int row, int column, uint8_t c) const {
+  return row <= kShadowRows && column <= kShadowColumns && shadow_.drawn[row - 1][column - 1] &&
+         shadow_.cell[row - 1][column - 1] == c;
+}
+
+// Cells that already show what is drawn are left as they are; only the others are sent.
 void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count) {
   if (!Inside(row, column)) return;
   count = std::min(count, static_cast<size_t>(columns_ - column + 1));
-  DrawCells(row, column, chars, count);
+  for (size_t i = 0; i < count;) {
+    size_t first = i;
+    while (i < count && !Shows(row, column + static_cast<int>(i), chars[i])) ++i;
+    if (i > first) DrawCells(row, column + static_cast<int>(first), chars + first, i - first);
+    while (i < count && Shows(row, column + static_cast<int>(i), chars[i])) ++i;
+  }
   Remember(row, column, chars, count);
   if (row == rows_ && rows_ > 1) NoteBottomRowDrawn(row);
 }
@@ -594,6 +674,7 @@ void Terminal::Bell() { Append("\a", 1); }
 void Terminal::Flush() {
   CatchUp();
   if (visible_) ShowAtWantedPlace();
+  if (move_owed_) SendMove();
   if (out_length_ > 0) WriteBuffered();
 }
 

@@ -72,10 +72,14 @@ class Terminal final : public ScreenBackend, public KeySource {
   };
 
   void Append(const char* bytes, size_t count);
+  void AppendAsIs(const char* bytes, size_t count);
   void AppendNumber(int value);
   void AppendCsi(int a, int b, char final_byte);
   void AppendGlyph(uint8_t c);
   void MoveTo(int row, int column);
+  void SendMove();
+  bool ShowsPlainCells(int row, int column, int count) const;
+  bool Shows(int row, int column, uint8_t c) const;
   void ShowAtWantedPlace();
   void WriteOut(const char* bytes, size_t count);
   void WriteBuffered();  // hands the buffer to the terminal and empties it
@@ -117,7 +121,11 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool position_known_ = false;
   int row_ = 1;
   int column_ = 1;
-  int wanted_row_ = 0;  // 0: nobody has placed it yet
+  bool move_owed_ = false;  // a move noted and not yet sent, to (move_row_, move_column_)
+  int move_row_ = 1;
+  int move_column_ = 1;
+  bool carriage_return_ = true;  // a carriage return reaches the terminal as such
+  int wanted_row_ = 0;           // 0: nobody has placed it yet
   int wanted_column_ = 0;
   bool visible_ = true;  // the cursor as the terminal shows it
   int style_ = 0;        // the cursor style set; 0: as found
