@@ -153,14 +153,38 @@ class GeneratedKeys final : public KeySource {
   void DiscardInput() override {}
 
  private:
+  // The last key's bytes beside its smallest redraw, and by its place in the cycle.
+  void TakeKeyFigures() {
+    long minimal = model_.MinimalRedrawBytes();
+    long bytes = terminal_.stats().bytes - bytes_before_key_;
+    minimal_bytes_ += minimal;
+    worst_ = std::max(worst_, static_cast<double>(bytes) / static_cast<double>(minimal));
+    size_t place = (position_ + cycle_.size() - 1) % cycle_.size();
+    if (place < kPlaces) {
+      place_bytes_[place] += bytes;
+      ++place_keys_[place];
+    }
+  }
+
+ public:
+  static constexpr size_t kPlaces = 4;
+  double worst_over_minimal() const { return worst_; }
+  // The mean bytes of the key at place i of the cycle.
+  double place_bytes(size_t i) const {
+    return place_keys_[i] > 0 ? static_cast<double>(place_bytes_[i]) / place_keys_[i] : 0;
+  }
+  size_t cycle_size() const { return cycle_.size(); }
+
+ private:
   std::string NextKey() {
     if (!started_) {
       started_ = true;
       at_start_ = terminal_.stats();
       model_.Mark();
     } else {
-      minimal_bytes_ += model_.MinimalRedrawBytes();
+      TakeKeyFigures();
     }
+    bytes_before_key_ = terminal_.stats().bytes;
     if (!state_.KeepRunning()) {
       at_end_ = terminal_.stats();
       finished_ = true;
@@ -178,6 +202,10 @@ class GeneratedKeys final : public KeySource {
   TerminalStats at_start_;
   TerminalStats at_end_;
   long minimal_bytes_ = 0;
+  long bytes_before_key_ = 0;
+  double worst_ = 0;
+  long place_bytes_[kPlaces] = {};
+  long place_keys_[kPlaces] = {};
   std::string pending_;
   size_t next_ = 0;
   std::vector<std::string> cycle_;
@@ -223,6 +251,9 @@ void RunEditor(benchmark::State& state, const std::string& setup,
         static_cast<double>(keys.minimal_bytes()), benchmark::Counter::kAvgIterations);
     state.counters["over_minimal"] =
         static_cast<double>(timed.bytes) / static_cast<double>(std::max(1L, keys.minimal_bytes()));
+    state.counters["worst_key_over_minimal"] = keys.worst_over_minimal();
+    for (size_t i = 0; keys.cycle_size() <= GeneratedKeys::kPlaces && i < keys.cycle_size(); ++i)
+      state.counters["bytes_key" + std::to_string(i + 1)] = keys.place_bytes(i);
   }
   terminal.Release();
 }
