@@ -110,6 +110,40 @@ TEST(Utf8Keys, WhatIsTypedIsWhatIsSeenOneCellEach) {
   EXPECT_TRUE(Session::Contains(screen, "Redo from start")) << screen.Dump();
 }
 
+// Edits in a long line send only the cells that change and one move between them; the screen
+// is what rewriting the whole tail would have left, cell for cell.
+TEST(FewerBytes, EditsInALongLineLeaveTheScreenAsAFullRewriteWould) {
+  Session session(80, 25);
+  session.Start(kProgram, kClear);
+  Screen screen = session.WaitForText(Session::TrimRight(kFirst));
+  ASSERT_TRUE(Session::Contains(screen, Session::TrimRight(kFirst))) << screen.Dump();
+  std::string line;
+  for (int i = 0; i < 200; ++i) line += static_cast<char>('a' + (i * 7) % 26);
+  session.Type(line);
+  session.Press("Home");
+  for (int i = 0; i < 100; ++i) session.Press("Right");
+  session.Press("DC");  // Delete
+  session.Press("IC");  // Insert
+  session.Type("Z");
+  session.Press("Left");
+  session.Press("End");
+  session.Press("BSpace");
+  session.Press("Home");
+  session.Press("Right");
+  session.Type("Y");
+  line.erase(100, 1);
+  line.insert(100, "Z");
+  line.pop_back();
+  line[1] = 'Y';
+  std::string text = kFirst + line;
+  std::vector<std::string> expected = {kTitle};
+  for (size_t at = 0; at < text.size(); at += 80) expected.push_back(text.substr(at, 80));
+  const int cursor = static_cast<int>(kFirst.size()) + 2;
+  screen = session.WaitForScreen(expected, std::make_pair(cursor % 80, 1 + cursor / 80));
+  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(cursor % 80, 1 + cursor / 80)))
+      << screen.Dump();
+}
+
 // Standard input from a pipe: the terminal only shows the screen. What is typed there is not
 // echoed, Ctrl+C stays ignored and Ctrl+\ ends the program by its signal, with the terminal
 // put back.

@@ -341,6 +341,78 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
   unsetenv("LC_ALL");
 }
 
+void Put(Terminal& terminal, int row, int column, const char* text) {
+  terminal.PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+// After "hello" at (1, 1), with the cursor behind it: what a later step sends. Cells that
+// already show what is drawn are not sent, and the moves in between become one, in its
+// shortest form.
+TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
+  struct Case {
+    const char* what;
+    void (*act)(Terminal&);
+    const char* bytes;
+    tcflag_t output_flags = 0;  // added to the terminal's output settings
+  };
+  const Case cases[] = {
+      {"the same cells again", [](Terminal& t) { Put(t, 1, 1, "hello"); }, ""},
+      {"one cell changed, a backspace back", [](Terminal& t) { Put(t, 1, 1, "hellO"); }, "\bO"},
+      {"the first cell, a carriage return", [](Terminal& t) { Put(t, 1, 1, "Hello"); }, "\rH"},
+      {"no carriage return where the terminal would turn it into a line feed",
+       [](Terminal& t) { Put(t, 1, 1, "Hello"); }, "\x1b[1GH", OCRNL},
+      {"two changes, the cells between rewritten", [](Terminal& t) { Put(t, 1, 1, "HellO"); },
+       "\rHellO"},
+      {"moves in a row are one",
+       [](Terminal& t) {
+         for (int column = 5; column >= 3; --column) t.PlaceCursor(1, column);
+       },
+       "\b\b\b"},
+      {"right over known cells by writing them",
+       [](Terminal& t) {
+         t.PlaceCursor(1, 3);
+         t.Flush();
+         t.PlaceCursor(1, 5);
+       },
+       "\b\b\bll"},
+      {"far left on the row",
+       [](Terminal& t) {
+         Put(t, 1, 60, "x");
+         t.PlaceCursor(1, 3);
+       },
+       "\x1b[60Gx\x1b[3G"},
+      {"a count left and right beyond the shadow's columns",
+       [](Terminal& t) {
+         Put(t, 1, 110, "x");
+         t.PlaceCursor(1, 105);
+         t.Flush();
+         t.PlaceCursor(1, 113);
+       },
+       "\x1b[110Gx\x1b[6D\x1b[8C"},
+      {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
+      {"after the last column the place is not known",
+       [](Terminal& t) {
+         Put(t, 1, 120, "z");
+         t.PlaceCursor(1, 119);
+       },
+       "\x1b[120Gz\x1b[1;119H"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(25, 120);
+    termios settings = SettingsOf(pty.slave());
+    settings.c_oflag |= c.output_flags;
+    tcsetattr(pty.slave(), TCSANOW, &settings);
+    Terminal terminal;
+    QueryWith(pty, terminal, "\x1b[1;1R");
+    Put(terminal, 1, 1, "hello");
+    terminal.Flush();
+    pty.ReadUntil("hello");
+    c.act(terminal);
+    terminal.Flush();
+    EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
+  }
+}
+
 TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   Pty pty;
   Terminal terminal;
