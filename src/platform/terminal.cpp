@@ -19,6 +19,8 @@ namespace {
 
 // A terminal that has not answered the cursor question by then is taken not to answer.
 constexpr int kCursorReportWaitMs = 500;
+// How long the rest of a late answer may take once its first bytes have come.
+constexpr int kReportRestWaitMs = 200;
 // Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
@@ -98,6 +100,21 @@ Move CsiMove(int a, int b, char final_byte) {
   }
   move.bytes[move.length++] = final_byte;
   return move;
+}
+
+// Whether the bytes could be the first part of an answer not yet complete: ESC [ digits and
+// one semicolon (a cursor report), or ESC P and what may follow it (a shape answer).
+bool MayStartReport(const uint8_t* p, size_t available) {
+  if (available == 0 || p[0] != kEsc) return false;
+  if (available == 1) return true;
+  if (p[1] == 'P') return available < 16;
+  if (p[1] != '[') return false;
+  int separators = 0;
+  for (size_t i = 2; i < available; ++i) {
+    if (p[i] == ';' && ++separators == 1) continue;
+    if (p[i] < '0' || p[i] > '9') return false;
+  }
+  return true;
 }
 
 // The terminal is read and written through fd itself, unless fd was opened one way only (as by
@@ -409,17 +426,35 @@ void Terminal::UndoCookedEnter(size_t from, size_t count) {
 
 int Terminal::PopInput() { return in_[in_start_++]; }
 
+// A late answer may come in pieces: while one is owed, queued bytes that could be the start of
+// one wait a little for the rest before they count as keys.
+int Terminal::NextQueuedByte() {
+  bool owed = late_reports_ > 0 || late_shape_;
+  while (owed && MayStartReport(in_ + in_start_, in_end_ - in_start_)) {
+    if (FillInput(kReportRestWaitMs) != Fill::Got) break;
+    DropLateReport();
+    if (in_start_ == in_end_) return -1;
+    owed = late_reports_ > 0 || late_shape_;
+  }
+  return PopInput();
+}
+
 int Terminal::ReadByte(int timeout_ms) {
-  if (in_start_ < in_end_) return PopInput();
+  if (in_start_ < in_end_) {
+    int byte = NextQueuedByte();
+    if (byte >= 0) return byte;
+  }
   if (timeout_ms != 0) Flush();
   long deadline = NowMs() + timeout_ms;
   for (;;) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
     switch (FillInput(static_cast<int>(left))) {
-      case Fill::Got:
+      case Fill::Got: {
         DropLateReport();
-        if (in_start_ < in_end_) return PopInput();
+        int byte = in_start_ < in_end_ ? NextQueuedByte() : -1;
+        if (byte >= 0) return byte;
         continue;
+      }
       case Fill::Interrupted:
         Flush();  // after a stop, the screen drawn again while the key is still awaited
         continue;

@@ -103,6 +103,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool TakeShapeReport(bool keep);
   void DropLateReport();
   int PopInput();
+  int NextQueuedByte();
   bool Inside(int row, int column) const {
     return row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
   }

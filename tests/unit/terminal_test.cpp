@@ -129,6 +129,20 @@ TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
   EXPECT_EQ(terminal.ReadByte(1000), 0x1b);
 }
 
+TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
+  Pty pty;
+  Terminal terminal;
+  QueryWith(pty, terminal, "");
+  pty.Type("1\x1b[3;");
+  EXPECT_EQ(terminal.ReadByte(1000), '1');
+  std::thread rest([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the rest comes apart
+    pty.Type("4R2");
+  });
+  EXPECT_EQ(terminal.ReadByte(1000), '2');
+  rest.join();
+}
+
 TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   Pty pty;
   termios before = SettingsOf(pty.slave());
