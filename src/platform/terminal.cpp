@@ -64,6 +64,17 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
   return i;
 }
 
+// The style in the text of a shape answer: digits (none for 0), then " q"; -1 for other text.
+int StyleInReport(const uint8_t* text, size_t length) {
+  if (length < 2 || text[length - 2] != ' ' || text[length - 1] != 'q') return -1;
+  int value = 0;
+  for (size_t k = 0; k + 2 < length; ++k) {
+    if (text[k] < '0' || text[k] > '9' || value > kLastStyle) return -1;
+    value = value * 10 + (text[k] - '0');
+  }
+  return value <= kLastStyle ? value : -1;
+}
+
 // Parses an answer to the shape question, "ESC P 1 $ r Ps SP q ESC \\", at p (older xterms say
 // 0 where newer ones say 1, and either for a question they do not know, with no text); returns
 // its length, or 0 when there is none there. style is the style reported, -1 for none.
@@ -75,11 +86,7 @@ size_t ShapeReportAt(const uint8_t* p, size_t available, int& style) {
   size_t end = 5;
   while (end + 1 < available && end < kLongest && !(p[end] == kEsc && p[end + 1] == '\\')) ++end;
   if (end + 1 >= available || p[end] != kEsc || p[end + 1] != '\\') return 0;
-  size_t i = 5;
-  int value = 0;
-  while (i < end && p[i] >= '0' && p[i] <= '9') value = value * 10 + (p[i++] - '0');
-  bool style_text = end - i == 2 && p[i] == ' ' && p[i + 1] == 'q';
-  style = style_text && value <= kLastStyle ? value : -1;
+  style = StyleInReport(p + 5, end - 5);
   return end + 2;
 }
 

@@ -71,11 +71,15 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Starts a terminal on the pty; the peer answers the cursor question with `answer`.
-TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer) {
-  terminal.Open(pty.slave());
+// Starts a terminal on the pty; the peer answers the questions with `answer` once `until` has
+// come, and keeps in `asked` what came.
+TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer,
+                       bool reads_keys = true, const std::string& until = "\x1b[6n",
+                       std::string* asked = nullptr) {
+  terminal.Open(pty.slave(), reads_keys);
   std::thread peer([&] {
-    pty.ReadUntil("\x1b[6n");
+    std::string got = pty.ReadUntil(until);
+    if (asked != nullptr) *asked = got;
     if (!answer.empty()) pty.Type(answer);
   });
   TerminalInfo info = terminal.Query();
@@ -166,13 +170,7 @@ TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
   Pty pty;
   Terminal terminal;
   pty.Type("3\r7\r5\r4");
-  terminal.Open(pty.slave());
-  std::thread peer([&] {
-    pty.ReadUntil("\x1b[6n");
-    pty.Type("\x1b[1;1R\n");
-  });
-  terminal.Query();
-  peer.join();
+  QueryWith(pty, terminal, "\x1b[1;1R\n");
   std::string keys;
   for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
   EXPECT_EQ(keys, "3\r7\r5\r4\n");
@@ -196,13 +194,7 @@ TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
   for (const Case& c : cases) {
     Pty pty;
     Terminal terminal;
-    terminal.Open(pty.slave());
-    std::thread peer([&] {
-      pty.ReadUntil("\x1b[6n");
-      pty.Type(c.answer);
-    });
-    terminal.Query();
-    peer.join();
+    QueryWith(pty, terminal, c.answer);
     pty.Type(c.late + "k");
     EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
     terminal.SetCursorShape(CursorShape::Insert);
@@ -216,14 +208,8 @@ TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
 TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
   Pty pty;
   Terminal terminal;
-  terminal.Open(pty.slave());
   std::string asked;
-  std::thread peer([&] {
-    asked = pty.ReadUntil("\x1b[6n");
-    pty.Type("\x1b[1;1R");
-  });
-  terminal.Query();
-  peer.join();
+  QueryWith(pty, terminal, "\x1b[1;1R", true, "\x1b[6n", &asked);
   EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
 }
 
@@ -245,16 +231,11 @@ TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
   for (const Case& c : cases) {
     Pty pty(c.rows, c.columns);
     Terminal terminal;
-    terminal.Open(pty.slave());
     std::string asked;
-    std::thread peer([&] {
-      asked = pty.ReadUntil(
-          "\x1b"
-          "8");
-      pty.Type(c.answer);
-    });
-    TerminalInfo info = terminal.Query();
-    peer.join();
+    TerminalInfo info = QueryWith(pty, terminal, c.answer, true,
+                                  "\x1b"
+                                  "8",
+                                  &asked);
     EXPECT_NE(asked.find("\x1b[6n\x1b"
                          "7\x1b[999;999H\x1b[6n\x1b"
                          "8"),
@@ -273,13 +254,7 @@ TEST(TerminalScreenOnly, TakesOnlyWhatDrawingNeedsAndPutsTheSettingsBack) {
   Pty pty;
   termios before = SettingsOf(pty.slave());
   Terminal terminal;
-  terminal.Open(pty.slave(), false);
-  std::thread peer([&] {
-    pty.ReadUntil("\x1b[6n");
-    pty.Type("\x1b[4;2R");
-  });
-  TerminalInfo info = terminal.Query();
-  peer.join();
+  TerminalInfo info = QueryWith(pty, terminal, "\x1b[4;2R", false);
   EXPECT_EQ(info.cursor_row, 4);
   termios taken = SettingsOf(pty.slave());
   EXPECT_EQ(taken.c_lflag & (ECHO | ICANON), 0u);
