@@ -434,16 +434,15 @@ void Terminal::UndoCookedEnter(size_t from, size_t count) {
 int Terminal::PopInput() { return in_[in_start_++]; }
 
 // A late answer may come in pieces: while one is owed, queued bytes that could be the start of
-// one wait a little for the rest before they count as keys.
+// one wait a little for the rest before they count as keys. -1 when nothing is left.
 int Terminal::NextQueuedByte() {
-  bool owed = late_reports_ > 0 || late_shape_;
-  while (owed && MayStartReport(in_ + in_start_, in_end_ - in_start_)) {
-    if (FillInput(kReportRestWaitMs) != Fill::Got) break;
-    DropLateReport();
+  for (;;) {
+    bool owed = late_reports_ > 0 || late_shape_;
+    if (owed) DropLateReport();
     if (in_start_ == in_end_) return -1;
-    owed = late_reports_ > 0 || late_shape_;
+    if (!owed || !MayStartReport(in_ + in_start_, in_end_ - in_start_)) return PopInput();
+    if (FillInput(kReportRestWaitMs) != Fill::Got) return PopInput();
   }
-  return PopInput();
 }
 
 int Terminal::ReadByte(int timeout_ms) {
@@ -457,8 +456,7 @@ int Terminal::ReadByte(int timeout_ms) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
     switch (FillInput(static_cast<int>(left))) {
       case Fill::Got: {
-        DropLateReport();
-        int byte = in_start_ < in_end_ ? NextQueuedByte() : -1;
+        int byte = NextQueuedByte();
         if (byte >= 0) return byte;
         continue;
       }
@@ -475,6 +473,7 @@ int Terminal::ReadByte(int timeout_ms) {
 
 void Terminal::DiscardInput() {
   in_start_ = in_end_ = 0;
+  cooked_left_ = 0;
   tcflush(fd_, TCIFLUSH);
 }
 

@@ -137,7 +137,7 @@ TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
   Pty pty;
   Terminal terminal;
   QueryWith(pty, terminal, "");
-  pty.Type("1\x1b[3;");
+  pty.Type("1\x1bP1$r2 q\x1b\\\x1b[3;");  // the shape answer whole, the position in pieces
   EXPECT_EQ(terminal.ReadByte(1000), '1');
   std::thread rest([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the rest comes apart
@@ -190,6 +190,7 @@ TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
       {"a question not understood", "\x1bP0$r\x1b\\\x1b[1;1R", "", "\x1b[0 q"},
       {"no answer", "\x1b[1;1R", "", "\x1b[0 q"},
       {"answers that come late", "", "\x1bP1$r6 q\x1b\\\x1b[1;1R", "\x1b[0 q"},
+      {"the shape answered but never the position", "\x1bP1$r6 q\x1b\\", "", "\x1b[0 q"},
   };
   for (const Case& c : cases) {
     Pty pty;
