@@ -43,6 +43,9 @@ void AnswerThreeSevenFive(Session& session) {
 TEST(TypedAhead, AnswersTypedBeforeTheStartAnswerTheQuestionsOneByOne) {
   Session session(80, 25);
   session.Start(kAwaitGo + kProgram, kClear);
+  // The screen is cleared before the settings are recorded; typing starts after both.
+  session.WaitFor([&](const Screen&) { return !session.SttyBefore().empty(); });
+  ASSERT_FALSE(session.SttyBefore().empty());
   for (const char* answer : {"3", "7", "5"}) {
     session.Type(answer);
     session.Press("Enter");
