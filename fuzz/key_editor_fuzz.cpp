@@ -2,10 +2,10 @@
 // checked grid behind them.
 //
 // Input: one byte of settings (bit 0: standard input redirected, bit 1: standard output
-// redirected, bit 2: 40 columns, bits 3-7: the row the cursor starts on), then the bytes the
-// terminal or the redirected input delivers. On the terminal, 0xFF n is a pause of n * 10 ms
-// (0xFF 0xFF is the byte 0xFF itself), so that lone Escs, split sequences and typed-ahead
-// groups all occur.
+// redirected, bit 2: 40 columns, bits 3-7: the row the cursor starts on, modulo 25, and a
+// UTF-8 terminal from 25 up), then the bytes the terminal or the redirected input delivers. On
+// the terminal, 0xFF n is a pause of n * 10 ms (0xFF 0xFF is the byte 0xFF itself), so that
+// lone Escs, split sequences and typed-ahead groups all occur.
 //
 // After every key and after every line: the line is at most 255 characters with a zero behind
 // it and no carriage return or line feed in it, the cursor is within the line, at most 16
@@ -142,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StartScreen(rt);
   rt.input_redirected = (settings & 1) != 0;
   rt.output_redirected = (settings & 2) != 0;
+  rt.keys.utf8 = (settings >> 3) >= kRows;
   try {
     for (;;) {
       WriteText(rt, " BIRINCI SAYIYI GIRIN? ");

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/glyphs.h"
 #include "platform/key_source.h"
 #include "program/runtime.h"
 
@@ -345,12 +346,50 @@ TerminalKey PlainByteKey(uint8_t byte, uint8_t erase_character) {
   return {byte, 0, false};
 }
 
-// Reads one key from the terminal's bytes, a whole escape sequence at a time, waiting for good
-// for its first byte.
+// The length of the UTF-8 sequence that a lead byte starts and the smallest code point it may
+// carry (a smaller one is an overlong form); 0 for a byte that starts none.
+struct Utf8Lead {
+  int length;
+  uint32_t smallest;
+};
+
+constexpr Utf8Lead LeadOf(uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80};
+  if (byte >= 0xE0 && byte <= 0xEF) return {3, 0x800};
+  if (byte >= 0xF0 && byte <= 0xF4) return {4, 0x10000};
+  return {0, 0};
+}
+
+// A UTF-8 character, read whole from its lead byte: its code page byte when it has one (127 to
+// 255; a character drawn like a control code is not taken for that code), else no code, which
+// rings the bell. A broken sequence gives no code either, and the byte that broke it stays
+// for the next key; each byte may come in a read of its own.
+TerminalKey ReadUtf8Key(KeySource& source, KeyInput& state, uint8_t lead) {
+  Utf8Lead form = LeadOf(lead);
+  if (form.length == 0) return kUnknownSequence;
+  uint32_t code_point = lead & (0x7FU >> form.length);
+  for (int i = 1; i < form.length; ++i) {
+    int byte = NextByte(source, state, kSequenceByteWaitMs);
+    if (byte == kGoneByte) return kGone;
+    if (byte == kNoByte) return kUnknownSequence;
+    if ((byte & 0xC0) != 0x80) {
+      state.held_byte = byte;
+      return kUnknownSequence;
+    }
+    code_point = (code_point << 6) | static_cast<uint32_t>(byte & 0x3F);
+  }
+  int code_page_byte = code_point < form.smallest ? -1 : CodePageByte(code_point);
+  if (code_page_byte < 0) return kUnknownSequence;
+  return {static_cast<uint8_t>(code_page_byte), 0, false};
+}
+
+// Reads one key from the terminal's bytes, a whole escape sequence or UTF-8 character at a
+// time, waiting for good for its first byte.
 TerminalKey ReadTerminalKey(KeySource& source, KeyInput& state) {
   int byte = NextByte(source, state, -1);
   if (byte < 0) return kGone;
   if (byte == kEsc) return ReadEscapeKey(source, state);
+  if (byte >= 0x80 && state.utf8) return ReadUtf8Key(source, state, static_cast<uint8_t>(byte));
   return PlainByteKey(static_cast<uint8_t>(byte), state.erase_character);
 }
 

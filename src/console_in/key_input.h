@@ -61,6 +61,9 @@ struct KeyInput {
   // The terminal's erase character, which its Backspace key sends; set from the terminal's
   // settings at start-up. 0 means the terminal has none.
   uint8_t erase_character = 0x7F;
+  // The terminal sends its characters in UTF-8 (its locale is UTF-8, as for the glyphs shown):
+  // a character then arrives as its code page byte.
+  bool utf8 = false;
 };
 
 // The editing code of an extended key's scan code, 128 when the table has none.

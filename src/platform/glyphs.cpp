@@ -71,6 +71,13 @@ uint16_t GlyphCodePoint(uint8_t byte) {
   return kHighGlyphs[byte - 127];
 }
 
+int CodePageByte(uint32_t code_point) {
+  for (int i = 0; i < 129; ++i) {
+    if (kHighGlyphs[i] == code_point) return 127 + i;
+  }
+  return -1;
+}
+
 size_t EncodeGlyph(uint8_t byte, bool utf8, char* out) {
   if (utf8) return EncodeUtf8(GlyphCodePoint(byte), out);
   uint16_t code_point = GlyphCodePoint(byte);  // without UTF-8 only the ASCII glyphs show

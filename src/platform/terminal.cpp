@@ -19,10 +19,23 @@ namespace {
 
 // A terminal that has not answered the cursor question by then is taken not to answer.
 constexpr int kCursorReportWaitMs = 500;
+// How long the rest of a late answer may take once its first bytes have come.
+constexpr int kReportRestWaitMs = 200;
 // Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
+constexpr int kLastStyle = 6;  // the styles a terminal can report, 0 (its default) to 6
 constexpr char kEsc = '\x1b';
+
+// The questions asked at start: the cursor style (DECRQSS for DECSCUSR), the cursor position,
+// and the position of a cursor sent as far down and right as it goes, between a save and a
+// restore of the cursor.
+constexpr char kAskShape[] = "\x1bP$q q\x1b\\";
+constexpr char kAskCursor[] = "\x1b[6n";
+constexpr char kAskSize[] =
+    "\x1b"
+    "7\x1b[999;999H\x1b[6n\x1b"
+    "8";
 
 long NowMs() {
   timespec now{};
@@ -51,6 +64,66 @@ size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column)
   return i;
 }
 
+// The style in the text of a shape answer: digits (none for 0), then " q"; -1 for other text.
+int StyleInReport(const uint8_t* text, size_t length) {
+  if (length < 2 || text[length - 2] != ' ' || text[length - 1] != 'q') return -1;
+  int value = 0;
+  for (size_t k = 0; k + 2 < length; ++k) {
+    if (text[k] < '0' || text[k] > '9' || value > kLastStyle) return -1;
+    value = value * 10 + (text[k] - '0');
+  }
+  return value <= kLastStyle ? value : -1;
+}
+
+// Parses an answer to the shape question, "ESC P 1 $ r Ps SP q ESC \\", at p (older xterms say
+// 0 where newer ones say 1, and either for a question they do not know, with no text); returns
+// its length, or 0 when there is none there. style is the style reported, -1 for none.
+size_t ShapeReportAt(const uint8_t* p, size_t available, int& style) {
+  constexpr size_t kLongest = 16;
+  if (available < 7 || p[0] != kEsc || p[1] != 'P' || (p[2] != '0' && p[2] != '1') || p[3] != '$' ||
+      p[4] != 'r')
+    return 0;
+  size_t end = 5;
+  while (end + 1 < available && end < kLongest && !(p[end] == kEsc && p[end + 1] == '\\')) ++end;
+  if (end + 1 >= available || p[end] != kEsc || p[end + 1] != '\\') return 0;
+  style = StyleInReport(p + 5, end - 5);
+  return end + 2;
+}
+
+// A cursor move as sent: CSI a ; b final, each number left out when it is 0.
+struct Move {
+  char bytes[16] = {};
+  size_t length = 0;
+};
+
+Move CsiMove(int a, int b, char final_byte) {
+  Move move;
+  move.bytes[move.length++] = kEsc;
+  move.bytes[move.length++] = '[';
+  if (a > 0) move.length += WriteDecimal(a, move.bytes + move.length);
+  if (b > 0) {
+    move.bytes[move.length++] = ';';
+    move.length += WriteDecimal(b, move.bytes + move.length);
+  }
+  move.bytes[move.length++] = final_byte;
+  return move;
+}
+
+// Whether the bytes could be the first part of an answer not yet complete: ESC [ digits and
+// one semicolon (a cursor report), or ESC P and what may follow it (a shape answer).
+bool MayStartReport(const uint8_t* p, size_t available) {
+  if (available == 0 || p[0] != kEsc) return false;
+  if (available == 1) return true;
+  if (p[1] == 'P') return available < 16;
+  if (p[1] != '[') return false;
+  int separators = 0;
+  for (size_t i = 2; i < available; ++i) {
+    if (p[i] == ';' && ++separators == 1) continue;
+    if (p[i] < '0' || p[i] > '9') return false;
+  }
+  return true;
+}
+
 // The terminal is read and written through fd itself, unless fd was opened one way only (as by
 // "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways. The
 // copy is kept above the standard handles: opened onto a closed standard input or output, it
@@ -68,50 +141,84 @@ int BothWays(int fd) {
   return reopened >= 0 ? reopened : fd;
 }
 
+// Bytes typed ahead were translated as they arrived, by the settings the terminal had then: with
+// ICRNL (and neither IGNCR nor INLCR) the Enter key's carriage return became a line feed, which
+// raw mode would take for Ctrl+J.
+bool CookedEnterIsLineFeed(const termios& settings) {
+  return (settings.c_iflag & ICRNL) != 0 && (settings.c_iflag & (IGNCR | INLCR)) == 0;
+}
+
+// With keys read: no echo, no line editing, no signals from keys, no flow control, a carriage
+// return stays a carriage return. With keys not read: only what drawing and the terminal's
+// answers need (no echo, no line editing); the signal keys act as the user expects, and
+// NOFLSH keeps an ignored Ctrl+C from throwing away output on its way to the screen.
+termios RawSettings(const termios& saved, bool reads_keys) {
+  termios raw = saved;
+  if (reads_keys) {
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
+  } else {
+    raw.c_lflag &= ~(ECHO | ECHONL | ICANON);
+    raw.c_lflag |= NOFLSH;
+  }
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+// The shape is asked where the terminal understands the question; the Linux console would
+// show the question's text.
+bool ShapeAskable() {
+  const char* term = std::getenv("TERM");
+  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
+}
+
 }  // namespace
 
 Terminal::~Terminal() { Release(); }
 
-bool Terminal::Open() { return Open(1) || Open(0); }
+bool Terminal::Open() {
+  bool reads_keys = isatty(0) == 1;
+  return Open(1, reads_keys) || Open(0, reads_keys);
+}
 
-bool Terminal::Open(int fd) {
+bool Terminal::Open(int fd, bool reads_keys) {
   if (isatty(fd) != 1) return false;
   opened_fd_ = fd;
+  reads_keys_ = reads_keys;
   fd_ = BothWays(fd);
   utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return true;
 }
 
-// No echo, no line editing, no signals from keys, no flow control, a carriage return stays a
-// carriage return. TCSANOW keeps whatever has been typed ahead.
+// TCSANOW keeps whatever has been typed ahead. What was queued then (in canonical mode only the
+// finished lines count, and an unfinished one holds no line end) is read with the cooked
+// Enter undone.
 void Terminal::EnterRawMode() {
   if (raw_ || tcgetattr(fd_, &saved_) != 0) return;
-  termios raw = saved_;
-  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
+  termios raw = RawSettings(saved_, reads_keys_);
+  int queued = 0;
+  if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
   raw_ = true;
+  // Output settings that would turn a carriage return into a line feed, or drop it.
+  carriage_return_ = (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
+  if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
   ArmTerminalRestore(fd_, saved_, raw);
 }
 
-void Terminal::ReadSize() {
+// False when the system does not know the size (a serial line, some containers say 0 x 0).
+bool Terminal::ReadSize() {
   winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    rows_ = size.ws_row;
-    columns_ = size.ws_col;
-  }
+  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
+  rows_ = size.ws_row;
+  columns_ = size.ws_col;
+  return true;
 }
 
-// Asks where the cursor is and waits a bounded time for the answer; keys typed before or
-// meanwhile stay queued. Without an answer the cursor is taken to be at the start of the last
-// row, as after a command typed at the foot of the screen: the first output then scrolls
-// rather than writing over what is shown.
-bool Terminal::AskCursor(int& row, int& column) {
-  Flush();
-  WriteOut("\x1b[6n", 4);
-  long deadline = NowMs() + kCursorReportWaitMs;
+// Waits until the deadline for the next cursor report; keys typed before or meanwhile stay
+// queued.
+bool Terminal::AwaitCursorReport(long deadline, int& row, int& column) {
   for (;;) {
     if (TakeCursorReport(row, column)) return true;
     long left = deadline - NowMs();
@@ -121,21 +228,51 @@ bool Terminal::AskCursor(int& row, int& column) {
   }
 }
 
+// The questions go out in one write and a terminal answers them in order: the cursor shape
+// (when asked), where the cursor is, and (when the size is not known) where a cursor sent to
+// row and column 999 stops, which is the last row and column; the cursor is then put back.
+// Once the position has come, a shape answer that has not come before it is not coming. All
+// of it shares one bounded wait. Without a position the cursor is taken to be at the start of
+// the last row, as after a command typed at the foot of the screen: the first output then
+// scrolls rather than writing over what is shown.
+void Terminal::AskTerminal(TerminalInfo& info, bool shape, bool size) {
+  Flush();
+  if (shape) Append(kAskShape, sizeof kAskShape - 1);
+  Append(kAskCursor, sizeof kAskCursor - 1);
+  if (size) Append(kAskSize, sizeof kAskSize - 1);
+  WriteBuffered();
+  long deadline = NowMs() + kCursorReportWaitMs;
+  position_known_ = AwaitCursorReport(deadline, info.cursor_row, info.cursor_column);
+  if (!position_known_) ++late_reports_;
+  late_shape_ = late_shape_ || (shape && !position_known_);
+  if (shape && position_known_) TakeShapeReport(true);
+  if (size) {
+    int rows = 0;
+    int columns = 0;
+    if (position_known_ && AwaitCursorReport(deadline, rows, columns)) {
+      rows_ = rows;
+      columns_ = columns;
+    } else {
+      ++late_reports_;
+    }
+    info.rows = rows_;
+    info.columns = columns_;
+    if (!position_known_) info.cursor_row = rows_;
+  }
+  row_ = info.cursor_row;
+  column_ = info.cursor_column;
+}
+
 TerminalInfo Terminal::Query() {
   EnterRawMode();
-  ReadSize();
+  bool size_known = ReadSize();
   TerminalInfo info{rows_, columns_, rows_, 1};
-  LearnCursor(info);
+  AskTerminal(info, ShapeAskable(), !size_known);
   return info;
 }
 
 // Where the terminal's cursor is, when it says so.
-void Terminal::LearnCursor(TerminalInfo& info) {
-  position_known_ = AskCursor(info.cursor_row, info.cursor_column);
-  late_report_ = !position_known_;
-  row_ = info.cursor_row;
-  column_ = info.cursor_column;
-}
+void Terminal::LearnCursor(TerminalInfo& info) { AskTerminal(info, false, false); }
 
 bool Terminal::TakeResize(TerminalInfo& now) {
   CatchUp();
@@ -241,6 +378,7 @@ Terminal::Fill Terminal::FillInput(int timeout_ms) {
   if ((ready.revents & POLLIN) == 0) return Fill::Gone;
   ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
   if (got > 0) {
+    UndoCookedEnter(in_end_, static_cast<size_t>(got));
     in_end_ += static_cast<size_t>(got);
     return Fill::Got;
   }
@@ -258,26 +396,70 @@ bool Terminal::TakeCursorReport(int& row, int& column) {
   return false;
 }
 
-// An answer to the cursor question that came after the wait for it is not a key.
+// Takes an answer to the shape question out of the input; the style it reports is kept only
+// when keep is set.
+bool Terminal::TakeShapeReport(bool keep) {
+  for (size_t i = in_start_; i < in_end_; ++i) {
+    int style = -1;
+    size_t length = ShapeReportAt(in_ + i, in_end_ - i, style);
+    if (length == 0) continue;
+    std::memmove(in_ + i, in_ + i + length, in_end_ - i - length);
+    in_end_ -= length;
+    if (keep && style >= 0) {
+      saved_style_ = style;
+      NoteSavedCursorStyle(style);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Answers that came after the wait for them are not keys, and a late shape is not used.
 void Terminal::DropLateReport() {
   int row = 0;
   int column = 0;
-  if (late_report_ && TakeCursorReport(row, column)) late_report_ = false;
+  while (late_reports_ > 0 && TakeCursorReport(row, column)) --late_reports_;
+  if (late_shape_ && TakeShapeReport(false)) late_shape_ = false;
+}
+
+// The first bytes read were queued before raw mode: their Enter is a carriage return again.
+void Terminal::UndoCookedEnter(size_t from, size_t count) {
+  size_t cooked = std::min(count, cooked_left_);
+  for (size_t i = from; i < from + cooked; ++i) {
+    if (in_[i] == '\n') in_[i] = '\r';
+  }
+  cooked_left_ -= cooked;
 }
 
 int Terminal::PopInput() { return in_[in_start_++]; }
 
+// A late answer may come in pieces: while one is owed, queued bytes that could be the start of
+// one wait a little for the rest before they count as keys. -1 when nothing is left.
+int Terminal::NextQueuedByte() {
+  for (;;) {
+    bool owed = late_reports_ > 0 || late_shape_;
+    if (owed) DropLateReport();
+    if (in_start_ == in_end_) return -1;
+    if (!owed || !MayStartReport(in_ + in_start_, in_end_ - in_start_)) return PopInput();
+    if (FillInput(kReportRestWaitMs) != Fill::Got) return PopInput();
+  }
+}
+
 int Terminal::ReadByte(int timeout_ms) {
-  if (in_start_ < in_end_) return PopInput();
+  if (in_start_ < in_end_) {
+    int byte = NextQueuedByte();
+    if (byte >= 0) return byte;
+  }
   if (timeout_ms != 0) Flush();
   long deadline = NowMs() + timeout_ms;
   for (;;) {
     long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
     switch (FillInput(static_cast<int>(left))) {
-      case Fill::Got:
-        DropLateReport();
-        if (in_start_ < in_end_) return PopInput();
+      case Fill::Got: {
+        int byte = NextQueuedByte();
+        if (byte >= 0) return byte;
         continue;
+      }
       case Fill::Interrupted:
         Flush();  // after a stop, the screen drawn again while the key is still awaited
         continue;
@@ -291,12 +473,19 @@ int Terminal::ReadByte(int timeout_ms) {
 
 void Terminal::DiscardInput() {
   in_start_ = in_end_ = 0;
+  cooked_left_ = 0;
   tcflush(fd_, TCIFLUSH);
+}
+
+// Whatever is sent goes where the cursor is wanted: a move still owed is sent first.
+void Terminal::Append(const char* bytes, size_t count) {
+  if (move_owed_) SendMove();
+  AppendAsIs(bytes, count);
 }
 
 // A full buffer is written out as it stands: flushing here would draw (the cursor, a redraw
 // after a continue) in the middle of what is being appended.
-void Terminal::Append(const char* bytes, size_t count) {
+void Terminal::AppendAsIs(const char* bytes, size_t count) {
   if (out_length_ + count > kOutputSize) WriteBuffered();
   if (count > kOutputSize) return WriteOut(bytes, count);
   std::memcpy(out_ + out_length_, bytes, count);
@@ -329,14 +518,56 @@ void Terminal::AppendGlyph(uint8_t c) {
   Append(glyph, EncodeGlyph(c, utf8_, glyph));
 }
 
-// Positions explicitly whenever the terminal's idea of the cursor could differ from ours.
+// A move is only noted; it is sent once something is drawn there or the output is handed over,
+// so that successive moves cost one.
 void Terminal::MoveTo(int row, int column) {
-  if (position_known_ && row == row_ && column == column_) return;
-  if (position_known_ && row == row_) {
-    AppendCsi(column, 0, 'G');
-  } else {
-    AppendCsi(row, column, 'H');
+  move_owed_ = true;
+  move_row_ = row;
+  move_column_ = column;
+}
+
+// Rewriting the cells on the way moves right as well, where they are known to show plain
+// characters and the last of them is not the row's last column.
+bool Terminal::ShowsPlainCells(int row, int column, int count) const {
+  if (row > kShadowRows || column + count > std::min(columns_, kShadowColumns)) return false;
+  for (int c = column; c < column + count; ++c) {
+    uint8_t cell = shadow_.cell[row - 1][c - 1];
+    if (!shadow_.drawn[row - 1][c - 1] || cell < 0x20 || cell >= 0x7F) return false;
   }
+  return true;
+}
+
+// The shortest form of the move owed, from where the terminal's cursor is: carriage return,
+// backspaces or the cells rewritten for a few columns, CHA, CUB or CUF with a count on the
+// same row, CUP for another row or wherever the cursor's place is not known. Explicit
+// positioning whenever the terminal's idea of the cursor could differ from ours.
+void Terminal::SendMove() {
+  move_owed_ = false;
+  int row = move_row_;
+  int column = move_column_;
+  if (position_known_ && row == row_ && column == column_) return;
+  Move best;
+  if (!position_known_ || row != row_) {
+    best = CsiMove(row, column, 'H');
+  } else {
+    best = CsiMove(column, 0, 'G');
+    int n = column - column_;
+    Move relative = CsiMove(n > 0 ? (n > 1 ? n : 0) : (n < -1 ? -n : 0), 0, n > 0 ? 'C' : 'D');
+    if (relative.length < best.length) best = relative;
+    constexpr int kMostCells = 4;
+    if (n < 0 && -n <= kMostCells && static_cast<size_t>(-n) < best.length) {
+      best = Move{};
+      for (int i = 0; i < -n; ++i) best.bytes[best.length++] = '\b';
+    }
+    if (n > 0 && n <= kMostCells && static_cast<size_t>(n) < best.length &&
+        ShowsPlainCells(row, column_, n)) {
+      best = Move{};
+      for (int c = column_; c < column; ++c)
+        best.bytes[best.length++] = static_cast<char>(shadow_.cell[row - 1][c - 1]);
+    }
+    if (column == 1 && carriage_return_ && best.length > 1) best = Move{{'\r'}, 1};
+  }
+  AppendAsIs(best.bytes, best.length);
   position_known_ = true;
   row_ = row;
   column_ = column;
@@ -402,10 +633,21 @@ void Terminal::RememberScroll(int top, int bottom) {
   if (bottom <= kShadowRows) RememberBlanks(bottom, 1, std::min(columns_, kShadowColumns));
 }
 
+bool Terminal::Shows(int row, int column, uint8_t c) const {
+  return row <= kShadowRows && column <= kShadowColumns && shadow_.drawn[row - 1][column - 1] &&
+         shadow_.cell[row - 1][column - 1] == c;
+}
+
+// Cells that already show what is drawn are left as they are; only the others are sent.
 void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count) {
   if (!Inside(row, column)) return;
   count = std::min(count, static_cast<size_t>(columns_ - column + 1));
-  DrawCells(row, column, chars, count);
+  for (size_t i = 0; i < count;) {
+    size_t first = i;
+    while (i < count && !Shows(row, column + static_cast<int>(i), chars[i])) ++i;
+    if (i > first) DrawCells(row, column + static_cast<int>(first), chars + first, i - first);
+    while (i < count && Shows(row, column + static_cast<int>(i), chars[i])) ++i;
+  }
   Remember(row, column, chars, count);
   if (row == rows_ && rows_ > 1) NoteBottomRowDrawn(row);
 }
@@ -453,9 +695,11 @@ void Terminal::SetCursorShape(CursorShape shape) {
     NoteCursorHidden(true);
     return;
   }
+  // The shape found at start goes back as the terminal reported it (0, its default, when it
+  // did not say); the styles of ours are never 0.
   int style = shape == CursorShape::Saved ? 0 : StyleFor(shape);
   if (style != style_) {
-    AppendCsi(style, 0, ' ');
+    AppendCsi(style == 0 ? saved_style_ : style, 0, ' ');
     Append("q", 1);
     style_ = style;
     NoteCursorStyle(style);
@@ -471,6 +715,7 @@ void Terminal::Bell() { Append("\a", 1); }
 void Terminal::Flush() {
   CatchUp();
   if (visible_) ShowAtWantedPlace();
+  if (move_owed_) SendMove();
   if (out_length_ > 0) WriteBuffered();
 }
 

@@ -30,10 +30,12 @@ class Terminal final : public ScreenBackend, public KeySource {
 
   // Takes standard output when it is a terminal, else standard input; false when neither is.
   bool Open();
-  // Takes fd, which must be a terminal.
-  bool Open(int fd);
+  // Takes fd, which must be a terminal. Without reads_keys (standard input redirected) the
+  // terminal only shows the screen: no echo and no line editing, its signal keys left on.
+  bool Open(int fd, bool reads_keys = true);
 
-  // Raw mode, signal handlers, the size and the cursor position (asked with a bounded wait).
+  // Raw mode, signal handlers, the size, the cursor position and shape (asked with one bounded
+  // wait); a size of 0 is asked of the terminal too.
   TerminalInfo Query() override;
   bool TakeResize(TerminalInfo& now) override;
   void SetScrollRegion(int top, int bottom) override;
@@ -70,10 +72,14 @@ class Terminal final : public ScreenBackend, public KeySource {
   };
 
   void Append(const char* bytes, size_t count);
+  void AppendAsIs(const char* bytes, size_t count);
   void AppendNumber(int value);
   void AppendCsi(int a, int b, char final_byte);
   void AppendGlyph(uint8_t c);
   void MoveTo(int row, int column);
+  void SendMove();
+  bool ShowsPlainCells(int row, int column, int count) const;
+  bool Shows(int row, int column, uint8_t c) const;
   void ShowAtWantedPlace();
   void WriteOut(const char* bytes, size_t count);
   void WriteBuffered();  // hands the buffer to the terminal and empties it
@@ -86,14 +92,18 @@ class Terminal final : public ScreenBackend, public KeySource {
   void Repaint();
   void EraseBehindCursor();
   void EnterRawMode();
-  void ReadSize();
-  bool AskCursor(int& row, int& column);
+  bool ReadSize();
+  void AskTerminal(TerminalInfo& info, bool shape, bool size);
+  bool AwaitCursorReport(long deadline, int& row, int& column);
   void LearnCursor(TerminalInfo& info);
   enum class Fill { Got, TimedOut, Interrupted, Gone };
   Fill FillInput(int timeout_ms);
+  void UndoCookedEnter(size_t from, size_t count);
   bool TakeCursorReport(int& row, int& column);
+  bool TakeShapeReport(bool keep);
   void DropLateReport();
   int PopInput();
+  int NextQueuedByte();
   bool Inside(int row, int column) const {
     return row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
   }
@@ -101,6 +111,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   int opened_fd_ = -1;  // the standard handle the terminal was found on
   int fd_ = -1;         // that handle, or the same terminal opened again both ways
   bool raw_ = false;
+  bool reads_keys_ = true;
   bool released_ = false;
   bool utf8_ = false;
   termios saved_{};
@@ -111,12 +122,19 @@ class Terminal final : public ScreenBackend, public KeySource {
   bool position_known_ = false;
   int row_ = 1;
   int column_ = 1;
-  int wanted_row_ = 0;  // 0: nobody has placed it yet
+  bool move_owed_ = false;  // a move noted and not yet sent, to (move_row_, move_column_)
+  int move_row_ = 1;
+  int move_column_ = 1;
+  bool carriage_return_ = true;  // a carriage return reaches the terminal as such
+  int wanted_row_ = 0;           // 0: nobody has placed it yet
   int wanted_column_ = 0;
   bool visible_ = true;  // the cursor as the terminal shows it
-  int style_ = 0;        // the cursor style set; 0 is the terminal's own
+  int style_ = 0;        // the cursor style set; 0: as found
+  int saved_style_ = 0;  // the style the terminal reported at start; 0, its default, without one
   bool colours_reset_ = false;
-  bool late_report_ = false;     // the cursor question went unanswered in time
+  int late_reports_ = 0;         // cursor reports asked for that did not come in time
+  bool late_shape_ = false;      // the shape question went unanswered in time
+  size_t cooked_left_ = 0;       // bytes still to read that were queued under the cooked settings
   bool resize_pending_ = false;  // continued at another size: a resize for the driver
   Shadow shadow_;
 

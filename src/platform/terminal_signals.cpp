@@ -16,8 +16,9 @@ struct RestoreState {
   termios raw{};
   volatile sig_atomic_t armed = 0;
   volatile sig_atomic_t hidden = 0;
-  volatile sig_atomic_t style = 0;       // the cursor style set; 0 is the terminal's own
-  volatile sig_atomic_t region_top = 0;  // 0: the whole screen scrolls
+  volatile sig_atomic_t style = 0;        // the cursor style set; 0: as found
+  volatile sig_atomic_t saved_style = 0;  // the style found at start; 0: the terminal's default
+  volatile sig_atomic_t region_top = 0;   // 0: the whole screen scrolls
   volatile sig_atomic_t region_bottom = 0;
   volatile sig_atomic_t bottom_row = 0;
   volatile sig_atomic_t resized = 0;
@@ -66,7 +67,11 @@ void WriteRestoreSequence() {
     text.Add(";1H\033[2K\0338");
   }
   if (state.region_top > 0) text.Add("\0337\033[r\0338");
-  if (state.style != 0) text.Add("\033[0 q");
+  if (state.style != 0) {
+    text.Add("\033[");
+    text.AddNumber(state.saved_style);
+    text.Add(" q");
+  }
   if (state.hidden) text.Add("\033[?25h");
   text.WriteTo(state.fd);
 }
@@ -188,6 +193,7 @@ void RestoreTerminalFromSignal() {
 
 void NoteCursorHidden(bool hidden) { state.hidden = hidden; }
 void NoteCursorStyle(int style) { state.style = style; }
+void NoteSavedCursorStyle(int style) { state.saved_style = style; }
 void NoteScrollRegion(int top, int bottom) {
   state.region_top = 0;  // never half set, should a signal come in between
   state.region_bottom = bottom;

@@ -18,7 +18,8 @@ void RestoreTerminalFromSignal();
 
 // What a signal handler must undo beyond the settings; kept up to date by the terminal.
 void NoteCursorHidden(bool hidden);
-void NoteCursorStyle(int style);             // 0: the terminal's own
+void NoteCursorStyle(int style);             // 0: as found
+void NoteSavedCursorStyle(int style);        // the style found at start; 0: the default
 void NoteScrollRegion(int top, int bottom);  // 0, 0: the whole screen
 void NoteBottomRowDrawn(int row);            // 0: nothing of ours there
 

@@ -32,6 +32,9 @@ int main() {
   }
   rt.end_process = EndProcess;
   kestrel::StartUp(rt, environ);
-  if (rt.keyboard != nullptr) rt.keys.erase_character = terminal.erase_character();
+  if (rt.keyboard != nullptr) {
+    rt.keys.erase_character = terminal.erase_character();
+    rt.keys.utf8 = terminal.utf8();
+  }
   kestrel::RunDialogue(rt);
 }

@@ -150,6 +150,57 @@ TEST(KeyDecoder, EraseCharacterComesFromTheTerminal) {
   EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0x7F), E(8)}));
 }
 
+// On a UTF-8 terminal a character is its code page byte, or no code (the bell) as a whole.
+TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
+  const SequenceCase cases[] = {
+      {"e acute", "\xc3\xa9x", {C(0x82), C('x')}},
+      {"u diaeresis", "\xc3\xbcx", {C(0x81), C('x')}},
+      {"sharp s", "\xc3\x9fx", {C(0xE1), C('x')}},
+      {"one half", "\xc2\xbdx", {C(0xAB), C('x')}},
+      {"box drawing", "\xe2\x94\x80\xe2\x95\xac\xe2\x96\x88x", {C(0xC4), C(0xCE), C(0xDB), C('x')}},
+      {"house and no-break space", "\xe2\x8c\x82\xc2\xa0x", {C(0x7F), C(0xFF), C('x')}},
+      {"outside the code page", "\xe2\x82\xac\xf0\x9f\x98\x80x", {E(128), E(128), C('x')}},
+      {"drawn like a control code", "\xe2\x97\x98\xe2\x99\xaax", {E(128), E(128), C('x')}},
+      {"a byte that cannot continue stays",
+       "\xc3x\xe2\x94\x1b[Dx",
+       {E(128), C('x'), E(128), E(29), C('x')}},
+      {"lone continuation and bad leads",
+       "\xa9\xc0\xaf\xf5x",
+       {E(128), E(128), E(128), E(128), C('x')}},
+      {"overlong form", "\xe0\x80\xafx", {E(128), C('x')}},
+  };
+  for (const SequenceCase& c : cases) {
+    TerminalFixture t;
+    t.rt.keys.utf8 = true;
+    t.keys.Bytes(c.bytes);
+    EXPECT_EQ(t.ReadAll(), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, Utf8CharacterSplitAcrossReadsIsReadWhole) {
+  TerminalFixture t;
+  t.rt.keys.utf8 = true;
+  t.keys.Byte(0xe2).Pause(300).Byte(0x94).Pause(900).Byte(0x80);
+  t.keys.Byte(0xc3).Pause(5000).Bytes("x");  // broken off: no code, and the x is typed text
+  EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0xC4), E(128), C('x')}));
+}
+
+TEST(KeyDecoder, Utf8OffOrRedirectedTheBytesStayBytes) {
+  TerminalFixture t;
+  t.keys.Bytes("\xc3\xa9");
+  EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0xC3), C(0xA9)}));
+  struct Bytes final : ByteSource {
+    int next = 0;
+    int Get() override { return next < 2 ? (next++ == 0 ? 0xC3 : 0xA9) : -1; }
+  } input;
+  Runtime rt;
+  rt.keys.utf8 = true;
+  rt.input_redirected = true;
+  rt.standard_input = &input;
+  EXPECT_EQ(ReadKey(rt), C(0xC3));
+  EXPECT_EQ(ReadKey(rt), C(0xA9));
+}
+
 TEST(KeyDecoder, GoneTerminalEndsTheInputEvenInsideASequence) {
   TerminalFixture t;
   t.keys.Bytes("\x1b[1");

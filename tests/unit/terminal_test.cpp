@@ -71,11 +71,15 @@ bool SameSettings(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Starts a terminal on the pty; the peer answers the cursor question with `answer`.
-TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer) {
-  terminal.Open(pty.slave());
+// Starts a terminal on the pty; the peer answers the questions with `answer` once `until` has
+// come, and keeps in `asked` what came.
+TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer,
+                       bool reads_keys = true, const std::string& until = "\x1b[6n",
+                       std::string* asked = nullptr) {
+  terminal.Open(pty.slave(), reads_keys);
   std::thread peer([&] {
-    pty.ReadUntil("\x1b[6n");
+    std::string got = pty.ReadUntil(until);
+    if (asked != nullptr) *asked = got;
     if (!answer.empty()) pty.Type(answer);
   });
   TerminalInfo info = terminal.Query();
@@ -129,6 +133,20 @@ TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
   EXPECT_EQ(terminal.ReadByte(1000), 0x1b);
 }
 
+TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
+  Pty pty;
+  Terminal terminal;
+  QueryWith(pty, terminal, "");
+  pty.Type("1\x1bP1$r2 q\x1b\\\x1b[3;");  // the shape answer whole, the position in pieces
+  EXPECT_EQ(terminal.ReadByte(1000), '1');
+  std::thread rest([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the rest comes apart
+    pty.Type("4R2");
+  });
+  EXPECT_EQ(terminal.ReadByte(1000), '2');
+  rest.join();
+}
+
 TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   Pty pty;
   termios before = SettingsOf(pty.slave());
@@ -141,6 +159,108 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   EXPECT_EQ(terminal.ReadByte(1000), '\r');
   EXPECT_EQ(terminal.ReadByte(1000), 3);
   EXPECT_EQ(terminal.ReadByte(1000), 0x13);
+  terminal.Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
+}
+
+// Typed before raw mode was taken, while the terminal still had its cooked settings: each Enter
+// reached the queue as a line feed, and is a carriage return again; the line not yet ended
+// stays as typed, and a line feed typed once raw mode is on is Ctrl+J.
+TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
+  Pty pty;
+  Terminal terminal;
+  pty.Type("3\r7\r5\r4");
+  QueryWith(pty, terminal, "\x1b[1;1R\n");
+  std::string keys;
+  for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  EXPECT_EQ(keys, "3\r7\r5\r4\n");
+}
+
+// The peer answers the shape question (or not, or too late) and the cursor question.
+TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
+  struct Case {
+    const char* what;
+    std::string answer;  // what the terminal answers to the questions
+    std::string late;    // what comes after the wait
+    const char* restored;
+  };
+  const Case cases[] = {
+      {"a steady bar", "\x1bP1$r6 q\x1b\\\x1b[1;1R", "", "\x1b[6 q"},
+      {"an older xterm's valid answer", "\x1bP0$r4 q\x1b\\\x1b[1;1R", "", "\x1b[4 q"},
+      {"a question not understood", "\x1bP0$r\x1b\\\x1b[1;1R", "", "\x1b[0 q"},
+      {"no answer", "\x1b[1;1R", "", "\x1b[0 q"},
+      {"answers that come late", "", "\x1bP1$r6 q\x1b\\\x1b[1;1R", "\x1b[0 q"},
+      {"the shape answered but never the position", "\x1bP1$r6 q\x1b\\", "", "\x1b[0 q"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    Terminal terminal;
+    QueryWith(pty, terminal, c.answer);
+    pty.Type(c.late + "k");
+    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
+    terminal.SetCursorShape(CursorShape::Insert);
+    terminal.SetCursorShape(CursorShape::Saved);
+    terminal.Release();
+    std::string put_back = std::string("\x1b[1 q") + c.restored;
+    EXPECT_NE(pty.ReadUntil(put_back).find(put_back), std::string::npos) << c.what;
+  }
+}
+
+TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
+  Pty pty;
+  Terminal terminal;
+  std::string asked;
+  QueryWith(pty, terminal, "\x1b[1;1R", true, "\x1b[6n", &asked);
+  EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
+}
+
+// A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
+// stops at the last row and column; then the cursor goes back. 80 x 25 when that fails.
+TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
+  struct Case {
+    int rows, columns;
+    std::string answer;
+    int want_rows, want_columns, want_cursor_row;
+    std::string late;  // the answers that did not come in time, coming after all
+  };
+  const Case cases[] = {
+      {0, 0, "\x1b[5;7R\x1b[12;40R", 12, 40, 5, ""},
+      {0, 80, "\x1b[5;7R\x1b[30;100R", 30, 100, 5, ""},
+      {0, 0, "\x1b[5;7R", 25, 80, 5, "\x1b[12;40R"},
+      {0, 0, "", 25, 80, 25, "\x1b[5;7R\x1b[12;40R"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(c.rows, c.columns);
+    Terminal terminal;
+    std::string asked;
+    TerminalInfo info = QueryWith(pty, terminal, c.answer, true,
+                                  "\x1b"
+                                  "8",
+                                  &asked);
+    EXPECT_NE(asked.find("\x1b[6n\x1b"
+                         "7\x1b[999;999H\x1b[6n\x1b"
+                         "8"),
+              std::string::npos);
+    EXPECT_EQ(info.rows, c.want_rows) << c.answer;
+    EXPECT_EQ(info.columns, c.want_columns) << c.answer;
+    EXPECT_EQ(info.cursor_row, c.want_cursor_row) << c.answer;
+    pty.Type(c.late + "k");  // a late answer is no key
+    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.answer;
+  }
+}
+
+// Standard input redirected: the terminal only shows the screen, so it echoes nothing and
+// edits no line, and its signal keys stay on (without throwing output away).
+TEST(TerminalScreenOnly, TakesOnlyWhatDrawingNeedsAndPutsTheSettingsBack) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  TerminalInfo info = QueryWith(pty, terminal, "\x1b[4;2R", false);
+  EXPECT_EQ(info.cursor_row, 4);
+  termios taken = SettingsOf(pty.slave());
+  EXPECT_EQ(taken.c_lflag & (ECHO | ICANON), 0u);
+  EXPECT_EQ(taken.c_lflag & (ISIG | NOFLSH), ISIG | NOFLSH);
+  EXPECT_EQ(taken.c_iflag, before.c_iflag);
   terminal.Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
@@ -209,6 +329,78 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
     EXPECT_EQ(terminal.stats().writes - writes, c.bytes[0] ? 1 : 0) << c.what;
   }
   unsetenv("LC_ALL");
+}
+
+void Put(Terminal& terminal, int row, int column, const char* text) {
+  terminal.PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+// After "hello" at (1, 1), with the cursor behind it: what a later step sends. Cells that
+// already show what is drawn are not sent, and the moves in between become one, in its
+// shortest form.
+TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
+  struct Case {
+    const char* what;
+    void (*act)(Terminal&);
+    const char* bytes;
+    tcflag_t output_flags = 0;  // added to the terminal's output settings
+  };
+  const Case cases[] = {
+      {"the same cells again", [](Terminal& t) { Put(t, 1, 1, "hello"); }, ""},
+      {"one cell changed, a backspace back", [](Terminal& t) { Put(t, 1, 1, "hellO"); }, "\bO"},
+      {"the first cell, a carriage return", [](Terminal& t) { Put(t, 1, 1, "Hello"); }, "\rH"},
+      {"no carriage return where the terminal would turn it into a line feed",
+       [](Terminal& t) { Put(t, 1, 1, "Hello"); }, "\x1b[1GH", OCRNL},
+      {"two changes, the cells between rewritten", [](Terminal& t) { Put(t, 1, 1, "HellO"); },
+       "\rHellO"},
+      {"moves in a row are one",
+       [](Terminal& t) {
+         for (int column = 5; column >= 3; --column) t.PlaceCursor(1, column);
+       },
+       "\b\b\b"},
+      {"right over known cells by writing them",
+       [](Terminal& t) {
+         t.PlaceCursor(1, 3);
+         t.Flush();
+         t.PlaceCursor(1, 5);
+       },
+       "\b\b\bll"},
+      {"far left on the row",
+       [](Terminal& t) {
+         Put(t, 1, 60, "x");
+         t.PlaceCursor(1, 3);
+       },
+       "\x1b[60Gx\x1b[3G"},
+      {"a count left and right beyond the shadow's columns",
+       [](Terminal& t) {
+         Put(t, 1, 110, "x");
+         t.PlaceCursor(1, 105);
+         t.Flush();
+         t.PlaceCursor(1, 113);
+       },
+       "\x1b[110Gx\x1b[6D\x1b[8C"},
+      {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
+      {"after the last column the place is not known",
+       [](Terminal& t) {
+         Put(t, 1, 120, "z");
+         t.PlaceCursor(1, 119);
+       },
+       "\x1b[120Gz\x1b[1;119H"},
+  };
+  for (const Case& c : cases) {
+    Pty pty(25, 120);
+    termios settings = SettingsOf(pty.slave());
+    settings.c_oflag |= c.output_flags;
+    tcsetattr(pty.slave(), TCSANOW, &settings);
+    Terminal terminal;
+    QueryWith(pty, terminal, "\x1b[1;1R");
+    Put(terminal, 1, 1, "hello");
+    terminal.Flush();
+    pty.ReadUntil("hello");
+    c.act(terminal);
+    terminal.Flush();
+    EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
+  }
 }
 
 TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
