@@ -26,9 +26,9 @@ constexpr char kUsage[] =
     "  -V, --version  show the version and the licence and exit\n"
     "\n"
     "With no option the dialogue runs. With standard input redirected, each answer\n"
-    "is one line ended by a carriage return; a line feed is ignored, so lines must\n"
-    "end with CR LF, as in:  printf '3\\r\\n7\\r\\n5\\r\\n' | kestrel\n"
-    "Input that ends before the third answer ends with an error report.\n"
+    "is one line ended by a carriage return; a line feed alone is ignored, so end\n"
+    "the lines with CR LF, as in:  printf '3\\r\\n7\\r\\n5\\r\\n' | kestrel\n"
+    "Input that ends before the third answer ends with a run-time error report.\n"
     "\n"
     "Exit status: 0 after the result or Break, 1 if the output could not be\n"
     "written, 2 for a wrong option, 255 after a run-time error report.\n"
@@ -74,11 +74,10 @@ int Refuse(const char* what, const char* argument, const char* closing) {
   return 2;
 }
 
-// True when `argument` is "--" followed by a non-empty start of `name` (GNU lets a long option
-// be shortened as long as it stays unambiguous; "help" and "version" share no first letter).
-bool IsLongOption(const char* argument, const char* name) {
-  size_t length = strlen(argument);
-  return length > 2 && length - 2 <= strlen(name) && strncmp(argument + 2, name, length - 2) == 0;
+// True when the first `length` characters of `text` are a non-empty start of `name` (GNU lets a
+// long option be shortened while it stays unambiguous; "help" and "version" share no letter).
+bool IsStartOf(const char* text, size_t length, const char* name) {
+  return length > 0 && length <= strlen(name) && strncmp(text, name, length) == 0;
 }
 
 // GNU-style options. Returns -1 when there are none and the dialogue is to run, else the exit
@@ -92,12 +91,11 @@ int HandleOptions(int argc, char** argv) {
     if (strcmp(argument, "--") == 0) {
       options_ended = true;
     } else if (argument[1] == '-') {
-      const char* equals = strchr(argument, '=');
-      char name[16] = {};
-      size_t name_length = equals == nullptr ? strlen(argument) : equals - argument;
-      if (name_length < sizeof name) memcpy(name, argument, name_length);
-      bool help = IsLongOption(name, "help");
-      bool version = IsLongOption(name, "version");
+      const char* name = argument + 2;
+      const char* equals = strchr(name, '=');
+      size_t length = equals == nullptr ? strlen(name) : static_cast<size_t>(equals - name);
+      bool help = IsStartOf(name, length, "help");
+      bool version = IsStartOf(name, length, "version");
       if ((help || version) && equals != nullptr)
         return Refuse("option '", help ? "--help" : "--version", "' doesn't allow an argument\n");
       if (help) return PrintAndExit(kUsage);
