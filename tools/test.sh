@@ -24,19 +24,19 @@ fi
 # tmux is installed above: a terminal test that cannot find it fails here instead of skipping.
 export KESTREL_REQUIRE_TMUX=1
 
-# Each skipped test with its reason (the line after gtest's "Skipped"), from the trees' last runs.
-report_skips() {
-  local log
-  for log in build-*/Testing/Temporary/LastTest.log; do
-    [ -f "$log" ] || continue
-    awk -v tree="${log%%/*}" '
-      /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0 }
-      /: Skipped$/ { getline reason; print "skipped in " tree ": " name ": " reason }' "$log" |
-      sort -u
-  done
+# Each skipped test with its reason (the line after gtest's "Skipped"), taken from a tree's last
+# CTest run right after it, and listed together before the summary (or when the run is cut off).
+skips=$(mktemp)
+collect_skips() {
+  local tree=$1
+  awk -v tree="$tree" '
+    /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0 }
+    /: Skipped$/ { getline reason; print "skipped in " tree ": " name ": " reason }' \
+    "$tree/Testing/Temporary/LastTest.log" >>"$skips" 2>/dev/null || true
 }
+report_skips() { sort -u "$skips"; }
 reported=0
-trap '[ "$reported" = 1 ] || report_skips' EXIT
+trap '[ "$reported" = 1 ] || report_skips; rm -f "$skips"' EXIT
 
 # The release tree runs every terminal test: none may have been skipped, whatever the reason.
 no_terminal_test_skipped() {
@@ -52,10 +52,17 @@ no_terminal_test_skipped() {
 }
 
 release_tests() {
-  cmake --workflow --preset release
-  no_terminal_test_skipped build-release
+  local status=0
+  cmake --workflow --preset release || status=$?
+  collect_skips build-release
+  [ "$status" -eq 0 ] && no_terminal_test_skipped build-release
 }
-sanitizer_tests() { cmake --workflow --preset asan; }
+sanitizer_tests() {
+  local status=0
+  cmake --workflow --preset asan || status=$?
+  collect_skips build-asan
+  return "$status"
+}
 static_analysis() {
   tools/lint.sh build-release
   tools/format-check.sh
@@ -65,7 +72,10 @@ aarch64_tests() { tests/cross/run-aarch64.sh; }
 slow_tests() {
   cmake --preset release -DKESTREL_SLOW_TESTS=ON >/dev/null
   cmake --build --preset release
-  ctest --test-dir build-release -L slow -j 2 --output-on-failure
+  local status=0
+  ctest --test-dir build-release -L slow -j 2 --output-on-failure || status=$?
+  collect_skips build-release
+  return "$status"
 }
 # The README's package command, and lintian's whole report on what it made.
 debian_package() {
