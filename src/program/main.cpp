@@ -20,7 +20,7 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: kestrel [OPTION]\n"
-    "Ask for three numbers and print the largest of them (the dialogue is in Turkish).\n"
+    "Ask for three numbers and print the largest of them; the dialogue is in Turkish.\n"
     "\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and the licence and exit\n"

@@ -54,6 +54,10 @@ TEST_P(ShownOption, PrintsOnStandardOutputAndExitsZero) {
   }
   EXPECT_EQ(run.output.find(kTitleLine), std::string::npos);
   EXPECT_EQ(run.output.find('\r'), std::string::npos) << "Unix line ends only";
+  for (size_t start = 0, end; (end = run.output.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    EXPECT_LE(end - start, 80u) << "a line wider than a terminal: "
+                                << run.output.substr(start, end - start);
 }
 
 const ShownCase kShownCases[] = {
