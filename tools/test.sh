@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, and the
-# number tests built for aarch64 under qemu. Installs what a fresh machine lacks (as root).
+# UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
+# tests built for aarch64 under qemu, the 1 GB input tests and the Debian package. Installs what
+# a fresh machine lacks (as root). Every step runs even when one before it failed; the last line
+# counts the steps that passed and failed, and the exit status is non-zero if any failed.
 #   tools/test.sh            everything
 #   tools/test.sh quick      the release build's tests only
 set -euo pipefail
@@ -9,7 +11,8 @@ cd "$(dirname "$0")/.."
 mode=${1:-all}
 fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 
-packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db locales)
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
+          locales dpkg-dev lintian)
 [ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
@@ -18,42 +21,106 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
+# tmux is installed above: a terminal test that cannot find it fails here instead of skipping.
+export KESTREL_REQUIRE_TMUX=1
 
-# A test that skips itself says why; the reasons reach the log however the run ends.
-report_skips() {
-  local log
-  for log in build-*/Testing/Temporary/LastTest.log; do
-    [ -f "$log" ] || continue
-    grep -h -A1 ': Skipped$' "$log" | grep -v '^--$' | sed "s|^|skipped in ${log%%/*}: |" || true
-  done
+# Each skipped test with its reason (the line after gtest's "Skipped"), taken from a tree's last
+# CTest run right after it, and listed together before the summary (or when the run is cut off).
+skips=$(mktemp)
+collect_skips() {
+  local tree=$1
+  awk -v tree="$tree" '
+    /^[0-9]+\/[0-9]+ Test: / { sub(/^[0-9]+\/[0-9]+ Test: /, ""); name = $0 }
+    /: Skipped$/ { getline reason; print "skipped in " tree ": " name ": " reason }' \
+    "$tree/Testing/Temporary/LastTest.log" >>"$skips" 2>/dev/null || true
 }
-trap report_skips EXIT
+report_skips() { sort -u "$skips"; }
+reported=0
+trap '[ "$reported" = 1 ] || report_skips; rm -f "$skips"' EXIT
 
-steps=0
-step() { echo; echo "== $*"; steps=$((steps + 1)); }
+# The release tree runs every terminal test: none may have been skipped, whatever the reason.
+no_terminal_test_skipped() {
+  local tree=$1 skipped
+  skipped=$(grep -B1 '<skipped' "$tree/junit.xml" | sed -n 's/.*<testcase name="\([^"]*\)".*/\1/p' |
+            grep -Fx -f <(ctest --test-dir "$tree" -N -L terminal | sed -n 's/^ *Test *#[0-9]*: //p') ||
+            true)
+  if [ -n "$skipped" ]; then
+    echo "terminal tests skipped in $tree:"
+    echo "$skipped"
+    return 1
+  fi
+}
 
-step "release build and tests"
-cmake --workflow --preset release
-if [ "$mode" = quick ]; then exit 0; fi
+release_tests() {
+  local status=0
+  cmake --workflow --preset release || status=$?
+  collect_skips build-release
+  [ "$status" -eq 0 ] && no_terminal_test_skipped build-release
+}
+sanitizer_tests() {
+  local status=0
+  cmake --workflow --preset asan || status=$?
+  collect_skips build-asan
+  return "$status"
+}
+static_analysis() {
+  tools/lint.sh build-release
+  tools/format-check.sh
+}
+fuzzing() { fuzz/run-all.sh "$fuzz_seconds"; }
+aarch64_tests() { tests/cross/run-aarch64.sh; }
+slow_tests() {
+  cmake --preset release -DKESTREL_SLOW_TESTS=ON >/dev/null
+  cmake --build --preset release
+  local status=0
+  ctest --test-dir build-release -L slow -j 2 --output-on-failure || status=$?
+  collect_skips build-release
+  return "$status"
+}
+# The README's package command, and lintian's whole report on what it made.
+debian_package() {
+  cmake --build --preset release
+  (cd build-release && cpack -G DEB)
+  tests/release/lintian_check.sh build-release packaging/lintian-kept.txt
+}
 
-step "sanitizer build and tests"
-cmake --workflow --preset asan
+passed=0
+failed=0
+failed_steps=()
+step() {
+  local name=$1 start=$SECONDS status
+  shift
+  echo
+  echo "== $name"
+  set +e
+  (set -e; "$@")
+  status=$?
+  set -e
+  if [ "$status" -eq 0 ]; then
+    passed=$((passed + 1))
+    echo "== $name: passed in $((SECONDS - start)) s"
+  else
+    failed=$((failed + 1))
+    failed_steps+=("$name")
+    echo "== $name: FAILED (status $status) after $((SECONDS - start)) s"
+  fi
+}
 
-step "static analysis and layout"
-tools/lint.sh build-release
-tools/format-check.sh
-
-step "fuzz targets, ${fuzz_seconds} s each"
-fuzz/run-all.sh "$fuzz_seconds"
-
-step "number tests on aarch64 under qemu"
-tests/cross/run-aarch64.sh
-
-step "slow end-to-end tests: 1 GB inputs"
-cmake --preset release -DKESTREL_SLOW_TESTS=ON >/dev/null
-cmake --build --preset release
-ctest --test-dir build-release -L slow -j 2 --output-on-failure
-cmake --preset release -DKESTREL_SLOW_TESTS=OFF >/dev/null  # the default run stays quick
+step "release build and tests" release_tests
+if [ "$mode" != quick ]; then
+  step "sanitizer build and tests" sanitizer_tests
+  step "static analysis and layout" static_analysis
+  step "fuzz targets, ${fuzz_seconds} s each" fuzzing
+  step "number tests on aarch64 under qemu" aarch64_tests
+  step "slow end-to-end tests: 1 GB inputs" slow_tests
+  step "Debian package and lintian" debian_package
+fi
+# The default run of the release tree stays quick.
+[ "$mode" = quick ] || cmake --preset release -DKESTREL_SLOW_TESTS=OFF >/dev/null || true
 
 echo
-echo "checks: $steps passed, 0 failed"
+report_skips
+reported=1
+[ "$failed" -eq 0 ] || printf 'failed: %s\n' "${failed_steps[@]}"
+echo "checks: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,6 +1,9 @@
 // kestrel: finds the largest of three numbers typed at its prompts.
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "platform/streams.h"
 #include "platform/terminal.h"
 #include "program/dialogue.h"
@@ -13,9 +16,106 @@ namespace {
 
 [[noreturn]] void EndProcess(int exit_code) { _exit(exit_code); }
 
+// ---- Command-line options, handled before the run starts ------------------------------------
+
+constexpr char kUsage[] =
+    "Usage: kestrel [OPTION]\n"
+    "Ask for three numbers and print the largest of them; the dialogue is in Turkish.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -V, --version  show the version and the licence and exit\n"
+    "\n"
+    "With no option the dialogue runs. With standard input redirected, each answer\n"
+    "is one line ended by a carriage return; a line feed alone is ignored, so end\n"
+    "the lines with CR LF, as in:  printf '3\\r\\n7\\r\\n5\\r\\n' | kestrel\n"
+    "Input that ends before the third answer ends with a run-time error report.\n"
+    "\n"
+    "Exit status: 0 after the result or Break, 1 if the output could not be\n"
+    "written, 2 for a wrong option, 255 after a run-time error report.\n"
+    "The manual page kestrel(1) describes the keys and the details.\n";
+
+constexpr char kVersion[] = "kestrel " KESTREL_VERSION
+                            "\n"
+                            "Copyright (C) 2026 the Kestrel authors\n"
+                            "License MIT <https://spdx.org/licenses/MIT.html>.\n"
+                            "This is free software: you are free to change and redistribute it.\n"
+                            "There is NO WARRANTY, to the extent permitted by law.\n";
+
+constexpr char kHint[] = "Try 'kestrel --help' for more information.\n";
+
+// Writes all of `text`, resuming after signals and short writes; false when a write fails.
+bool WriteAll(int fd, const char* text, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(fd, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+
+// Prints the text of --help or --version: exit status 0, or 1 when it could not be written.
+int PrintAndExit(const char* text) {
+  if (WriteText(1, text)) return 0;
+  WriteText(2, "kestrel: write error\n");
+  return 1;
+}
+
+// One line naming what is wrong, then the hint: exit status 2.
+int Refuse(const char* what, const char* argument, const char* closing) {
+  WriteText(2, "kestrel: ");
+  WriteText(2, what);
+  WriteText(2, argument);
+  WriteText(2, closing);
+  WriteText(2, kHint);
+  return 2;
+}
+
+// True when the first `length` characters of `text` are a non-empty start of `name` (GNU lets a
+// long option be shortened while it stays unambiguous; "help" and "version" share no letter).
+bool IsStartOf(const char* text, size_t length, const char* name) {
+  return length > 0 && length <= strlen(name) && strncmp(text, name, length) == 0;
+}
+
+// GNU-style options. Returns -1 when there are none and the dialogue is to run, else the exit
+// status after doing what they ask. They act in order: the first help, version or error wins.
+int HandleOptions(int argc, char** argv) {
+  bool options_ended = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (options_ended || argument[0] != '-' || argument[1] == '\0')
+      return Refuse("extra operand '", argument, "'\n");
+    if (strcmp(argument, "--") == 0) {
+      options_ended = true;
+    } else if (argument[1] == '-') {
+      const char* name = argument + 2;
+      const char* equals = strchr(name, '=');
+      size_t length = equals == nullptr ? strlen(name) : static_cast<size_t>(equals - name);
+      bool help = IsStartOf(name, length, "help");
+      bool version = IsStartOf(name, length, "version");
+      if ((help || version) && equals != nullptr)
+        return Refuse("option '", help ? "--help" : "--version", "' doesn't allow an argument\n");
+      if (help) return PrintAndExit(kUsage);
+      if (version) return PrintAndExit(kVersion);
+      return Refuse("unrecognized option '", argument, "'\n");
+    } else {
+      // A group of short options ("-hV") acts on its first letter; help and version both end.
+      if (argument[1] == 'h') return PrintAndExit(kUsage);
+      if (argument[1] == 'V') return PrintAndExit(kVersion);
+      const char letter[2] = {argument[1], '\0'};
+      return Refuse("invalid option -- '", letter, "'\n");
+    }
+  }
+  return -1;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (int status = HandleOptions(argc, argv); status >= 0) return status;
   static kestrel::DescriptorSink standard_output(1);
   static kestrel::DescriptorSource standard_input(0);
   static kestrel::Terminal terminal;

@@ -27,7 +27,8 @@ if [ ! -f "$gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 cmake -S "$root" -B "$build/kestrel" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DGTest_DIR="$gtest/lib/cmake/GTest" -DKESTREL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  -DGTest_DIR="$gtest/lib/cmake/GTest" -DKESTREL_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKESTREL_WERROR=ON
 ninja -C "$build/kestrel" kestrel_unit_tests kestrel_exhaustive_tests
 
 emulator=(qemu-aarch64 -L /usr/aarch64-linux-gnu)

@@ -85,7 +85,7 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
   return -1;
 }
 
-[[noreturn]] void ExecChild(const RunSpec& setup, int input_fd, int output_fd) {
+[[noreturn]] void ExecChild(const RunSpec& setup, int input_fd, int output_fd, int error_fd) {
   // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
   if (input_fd >= 0)
     dup2(input_fd, 0);
@@ -95,6 +95,7 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
     dup2(output_fd, 1);
   else
     close(1);
+  if (error_fd >= 0) dup2(error_fd, 2);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   std::vector<std::string> env = setup.environment;
   if (!setup.preload.empty()) {
@@ -105,8 +106,11 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
-  execve(KESTREL_BINARY, argv, envp.data());
+  std::vector<std::string> arguments = setup.arguments;
+  std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  execve(KESTREL_BINARY, argv.data(), envp.data());
   _exit(127);
 }
 
@@ -146,11 +150,18 @@ RunResult RunKestrel(const RunSpec& setup) {
   int input_fd = OpenInput(setup, temp_path, pipe_writer);
   std::string output_path;
   int output_fd = OpenOutput(setup, capture_reader, output_path);
+  std::string errors_path;
+  int error_fd = -1;
+  if (setup.capture_errors) {
+    errors_path = WriteTempFile("");
+    error_fd = open(errors_path.c_str(), O_WRONLY | O_TRUNC);
+  }
 
   pid_t pid = fork();
-  if (pid == 0) ExecChild(setup, input_fd, output_fd);
+  if (pid == 0) ExecChild(setup, input_fd, output_fd, error_fd);
   if (input_fd >= 0) close(input_fd);
   if (output_fd >= 0) close(output_fd);
+  if (error_fd >= 0) close(error_fd);
 
   std::thread feeder;
   if (pipe_writer >= 0) feeder = std::thread(FeedPipe, pipe_writer, setup.input);
@@ -183,6 +194,10 @@ RunResult RunKestrel(const RunSpec& setup) {
   if (!output_path.empty()) {
     result.output = ReadFile(output_path);
     unlink(output_path.c_str());
+  }
+  if (!errors_path.empty()) {
+    result.errors = ReadFile(errors_path);
+    unlink(errors_path.c_str());
   }
 
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);

@@ -18,11 +18,14 @@ struct RunSpec {
   std::vector<std::string> preload;      // LD_PRELOAD libraries
   std::string input_path;                // File input from this path instead of `input`
   std::string output_path;               // File output into this path, left there unread
+  std::vector<std::string> arguments;    // after the program's name
+  bool capture_errors = false;           // standard error into RunResult::errors, else inherited
   int timeout_seconds = 60;
 };
 
 struct RunResult {
   std::string output;
+  std::string errors;  // standard error, when captured
   int exit_code = -1;  // -1 when the child did not exit normally
   int signal = 0;      // the signal that ended it, if any
   long max_rss_kb = 0;
