@@ -310,6 +310,7 @@ KeyEvent WaitForKey(Runtime& rt) {
   if (console && !key_ready) PutPending(rt);
   ShowEditCursor(rt);
   if (!key_ready) FlushScreen(rt);
+  if (console && !key_ready) FlushStandardOutput(rt);
   KeyEvent key = ReadKey(rt);
   HideEditCursor(rt);
   return key;

@@ -33,6 +33,23 @@ void WriteStreamChar(Runtime& rt, uint8_t c) {
   }
 }
 
+// The bytes that only move the column by one, written as a run.
+bool AdvancesByOne(uint8_t c) { return c != '\n' && c != '\r' && c != 0x0B && c != 0x0C && c != '\t'; }
+
+void WriteStreamText(Runtime& rt, const uint8_t* chars, size_t count) {
+  size_t i = 0;
+  while (i < count) {
+    size_t end = i;
+    while (end < count && AdvancesByOne(chars[end])) ++end;
+    if (end > i) {
+      rt.standard_output->PutRun(chars + i, end - i);
+      rt.print.stream_column = static_cast<uint8_t>(rt.print.stream_column + (end - i));
+    }
+    if (end < count) WriteStreamChar(rt, chars[end++]);
+    i = end;
+  }
+}
+
 void EndItem(Runtime& rt, PrintSeparator separator) {
   if (separator == PrintSeparator::EndLine) {
     WriteLineEnd(rt);
@@ -69,7 +86,11 @@ void WriteText(Runtime& rt, std::string_view text) {
     ScreenWriteRun(rt, chars, text.size());
     return;
   }
-  for (size_t i = 0; i < text.size(); ++i) WriteStreamChar(rt, chars[i]);
+  WriteStreamText(rt, chars, text.size());
+}
+
+void FlushStandardOutput(Runtime& rt) {
+  if (rt.standard_output != nullptr) rt.standard_output->Flush();
 }
 
 void FitItem(Runtime& rt, size_t length) {

@@ -17,7 +17,8 @@ namespace {
 
 int main() {
   static kestrel::DescriptorSink standard_output(1);
-  static kestrel::DescriptorSource standard_input(0);
+  static kestrel::DescriptorSource standard_input(0, &standard_output);
+  standard_output.FlushOnEndingSignals();
   static kestrel::Terminal terminal;
   static kestrel::Runtime rt;
   rt.standard_output = &standard_output;

@@ -48,38 +48,68 @@ const InputCase kInputCases[] = {
 INSTANTIATE_TEST_SUITE_P(Streams, UnreadableInput, ::testing::ValuesIn(kInputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 3,000 rejected answers: about 140 KB of output, more than a pipe holds.
+std::string ManyRejected() {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) input += "12X\r\n";
+  return input;
+}
+const std::string kLongRun = ManyRejected() + kGoodInput;
+const std::string kLongRunEndingEarly = ManyRejected();
+
+const std::string kBadDescriptor = "kestrel: standard output: Bad file descriptor\n";
+const std::string kNoSpace = "kestrel: standard output: No space left on device\n";
+
 struct OutputCase {
   const char* name;
   OutputKind kind;
+  size_t read_before_close;
   std::string input;
   int exit_code;
+  std::string error_output;
+  bool all_delivered;  // the reader gets every byte, as when it reads at once
 };
 
-class RefusedOutput : public ::testing::TestWithParam<OutputCase> {};
+class StandardOutput : public ::testing::TestWithParam<OutputCase> {};
 
-// Output nobody takes is lost silently; the run ends as it would have.
-TEST_P(RefusedOutput, IsLostSilently) {
+// Output that is lost makes the run fail, with one line that says why, except when the reader
+// went away; a reader that is slow or a pipe that is full only makes the program wait.
+TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
+  const OutputCase& c = GetParam();
   RunSpec setup;
-  setup.input = GetParam().input;
-  setup.output_kind = GetParam().kind;
-  setup.read_before_close = 10;
+  setup.input = c.input;
+  setup.output_kind = c.kind;
+  setup.read_before_close = c.read_before_close;
   RunResult run = RunKestrel(setup);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, GetParam().exit_code);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  EXPECT_EQ(run.error_output, c.error_output);
+  if (c.all_delivered) {
+    RunSpec reference;
+    reference.input = c.input;
+    EXPECT_EQ(run.output, RunKestrel(reference).output);
+  }
 }
 
 const OutputCase kOutputCases[] = {
-    {"ClosedAfterGoodRun", OutputKind::Closed, kGoodInput, 0},
-    {"ClosedAfterError", OutputKind::Closed, "1\r\n", 255},
-    {"DevFull", OutputKind::DevFull, kGoodInput, 0},
-    {"DevFullAfterError", OutputKind::DevFull, "", 255},
-    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, kGoodInput, 0},
-    {"ReaderQuitsBeforeRejections", OutputKind::PipeClosedAfter, "x\r\nx\r\nx\r\n1\r\n2\r\n3\r\n",
-     0},
+    {"ClosedAfterGoodRun", OutputKind::Closed, 0, kGoodInput, 1, kBadDescriptor, false},
+    {"ClosedAfterError", OutputKind::Closed, 0, "1\r\n", 255, kBadDescriptor, false},
+    {"ClosedAfterBreak", OutputKind::Closed, 0, "1\x03", 1, kBadDescriptor, false},
+    {"DevFull", OutputKind::DevFull, 0, kGoodInput, 1, kNoSpace, false},
+    {"DevFullAfterError", OutputKind::DevFull, 0, "", 255, kNoSpace, false},
+    {"DevFullLongRun", OutputKind::DevFull, 0, kLongRun, 1, kNoSpace, false},
+    {"ReaderGoneBeforeStart", OutputKind::PipeClosedAfter, 0, kGoodInput, 1, "", false},
+    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, 10, kLongRun, 1, "", false},
+    {"ReaderQuitsEarlyAfterError", OutputKind::PipeClosedAfter, 10, kLongRunEndingEarly, 255, "",
+     false},
+    {"NonBlockingSlowReader", OutputKind::NonBlockingSlowReader, 0, kLongRun, 0, "", true},
+    {"NonBlockingFullPipe", OutputKind::NonBlockingFull, 0, kLongRun, 0, "", true},
+    {"NonBlockingFullPipeAfterError", OutputKind::NonBlockingFull, 0, kLongRunEndingEarly, 255, "",
+     true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, RefusedOutput, ::testing::ValuesIn(kOutputCases),
+INSTANTIATE_TEST_SUITE_P(Streams, StandardOutput, ::testing::ValuesIn(kOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the bytes, the run ends by itself with one of the program's exit codes.
@@ -196,14 +226,14 @@ long CountAllocations(const std::string& input) {
   return count;
 }
 
-// Nothing on the dialogue's road allocates: the count does not grow with the answers.
+// Nothing allocates, start-up included, however long the run and however it ends.
 TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
   if (std::string(MALLOC_COUNTER).empty()) GTEST_SKIP() << "no allocation counter in this build";
   std::string many;
   for (int i = 0; i < 300; ++i)
     many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
   long plain = CountAllocations(kGoodInput);
-  EXPECT_GE(plain, 0);
+  EXPECT_EQ(plain, 0);
   EXPECT_EQ(CountAllocations(many + kGoodInput), plain);
   EXPECT_EQ(CountAllocations(many), plain);
   EXPECT_EQ(CountAllocations(many + "1\r\n\x03"), plain);
