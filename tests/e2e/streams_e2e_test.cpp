@@ -1,5 +1,7 @@
 // Bad input and bad streams end to end: no crash, no hang, flat memory, the right exit code.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "e2e/process_runner.h"
 #include "support/dialogue_texts.h"
@@ -206,6 +210,124 @@ TEST(Input, UnreadRestOfAFileIsLeftForTheNextReader) {
   pclose(pipe);
   unlink(path);
   EXPECT_EQ(std::string(buffer, got), "\nREST\n");
+}
+
+// ---- The rest of the input, for whoever reads it next ---------------------------------------
+
+// 90 KB of rejected lines first: the program then stops in its second block of input.
+const std::string kPastFirstBlock = [] {
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "x\r\n";
+  return lines;
+}();
+// Behind the program's last byte: more than a pipe holds, so the writer waits for the reader.
+const std::string kRest = [] {
+  std::string rest = "REST";
+  for (int i = 0; i < 20000; ++i) rest += "12345\n";
+  return rest;
+}();
+
+struct HandOverCase {
+  const char* name;
+  std::string taken;  // what the program reads up to its last byte
+};
+
+// A Break byte ends the run at each question; after the third answer the program stops at its
+// carriage return, before the line feed.
+const HandOverCase kHandOverCases[] = {
+    {"FirstQuestion", "1\x03"},
+    {"SecondQuestion", "1\r\n2\x03"},
+    {"ThirdQuestion", "1\r\n2\r\n3\x03"},
+    {"AfterTheThird", "1\r\n2\r\n3\r"},
+    {"AfterTheThirdPastTheFirstBlock", kPastFirstBlock + "1\r\n2\r\n3\r"},
+};
+
+struct InputKindCase {
+  const char* name;
+  InputKind kind;
+};
+const InputKindCase kHandOverKinds[] = {
+    {"File", InputKind::File}, {"Pipe", InputKind::Pipe}, {"Fifo", InputKind::Fifo}};
+
+class HandOver
+    : public ::testing::TestWithParam<std::tuple<InputKindCase, HandOverCase>> {};
+
+TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
+  const auto& [kind, ending] = GetParam();
+  RunSpec setup;
+  setup.input_kind = kind.kind;
+  setup.input = ending.taken + "\n" + kRest;
+  setup.shell = "\"$KESTREL\" >/dev/null; echo \"status $?\"; cat";
+  RunResult run = RunKestrel(setup);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.substr(0, 9), "status 0\n");
+  EXPECT_TRUE(run.output.substr(9) == "\n" + kRest)
+      << "handed over " << run.output.size() - 9 << " bytes, starting \""
+      << run.output.substr(9, 20) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, HandOver,
+                         ::testing::Combine(::testing::ValuesIn(kHandOverKinds),
+                                            ::testing::ValuesIn(kHandOverCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// No data yet on a non-blocking standard input is a wait, not the end of the input.
+TEST(Input, NonBlockingInputWaitsForTheAnswers) {
+  RunSpec setup;
+  setup.input_kind = InputKind::NonBlockingPipe;
+  setup.input = kGoodInput;
+  setup.input_delay_ms = 300;
+  RunResult run = RunKestrel(setup);
+  EXPECT_EQ(run.output, kTitleLine + kFirst + "3\r\n" + kSecond + "7\r\n" + kThird + "5\r\n" +
+                            "EN BUYUK DEGER = 7 \r\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+// The program between two pipes, as a co-process: each question must have reached the reader
+// before the program waits for its answer, or neither side would ever go on.
+TEST(Output, EachQuestionArrivesBeforeTheProgramWaitsForItsAnswer) {
+  int to_program[2];
+  int from_program[2];
+  ASSERT_EQ(pipe(to_program), 0);
+  ASSERT_EQ(pipe(from_program), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_program[0], 0);
+    dup2(from_program[1], 1);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
+    char* envp[] = {nullptr};
+    execve(KESTREL_BINARY, argv, envp);
+    _exit(127);
+  }
+  close(to_program[0]);
+  close(from_program[1]);
+  std::string seen;
+  // Reads until the output ends with `tail`; false when it does not come within 10 s.
+  auto read_until = [&](const std::string& tail) {
+    for (;;) {
+      if (EndsWith(seen, tail)) return true;
+      pollfd ready{from_program[0], POLLIN, 0};
+      if (poll(&ready, 1, 10000) <= 0) return false;
+      char block[4096];
+      ssize_t n = read(from_program[0], block, sizeof block);
+      if (n <= 0) return false;
+      seen.append(block, static_cast<size_t>(n));
+    }
+  };
+  for (auto [question, answer] : {std::pair{kFirst, "3\r\n"}, {kSecond, "7\r\n"}, {kThird, "5\r\n"}}) {
+    ASSERT_TRUE(read_until(question)) << "waiting for \"" << question << "\" after:\n" << seen;
+    ASSERT_EQ(write(to_program[1], answer, 3), 3);
+  }
+  EXPECT_TRUE(read_until("EN BUYUK DEGER = 7 \r\n")) << seen;
+  close(to_program[1]);
+  close(from_program[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 long CountAllocations(const std::string& input) {
