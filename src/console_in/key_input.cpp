@@ -375,7 +375,7 @@ uint8_t LookUpExtendedKey(uint8_t scan) {
 
 KeyEvent ReadKey(Runtime& rt) {
   if (rt.input_redirected) {
-    int byte = rt.standard_input->Get();
+    int byte = rt.standard_input->Next();
     return byte < 0 ? kEndOfInput : KeyFromCode(static_cast<uint8_t>(byte));
   }
   if (rt.keyboard == nullptr) return kEndOfInput;

@@ -12,11 +12,12 @@ void WriteStreamChar(Runtime& rt, uint8_t c) {
   uint8_t& column = rt.print.stream_column;
   switch (c) {
     case '\n':
-    case '\r':
-      rt.standard_output->Put('\r');
-      rt.standard_output->Put('\n');
+    case '\r': {
+      static constexpr uint8_t kLineEnd[] = {'\r', '\n'};
+      rt.standard_output->PutRun(kLineEnd, 2);
       column = 1;
       return;
+    }
     case 0x0B:
     case 0x0C:
       rt.standard_output->Put(c);
@@ -34,7 +35,7 @@ void WriteStreamChar(Runtime& rt, uint8_t c) {
 }
 
 // The bytes that only move the column by one, written as a run.
-bool AdvancesByOne(uint8_t c) { return c != '\n' && c != '\r' && c != 0x0B && c != 0x0C && c != '\t'; }
+bool AdvancesByOne(uint8_t c) { return c < '\t' || c > '\r'; }  // tab, LF, VT, FF, CR
 
 void WriteStreamText(Runtime& rt, const uint8_t* chars, size_t count) {
   size_t i = 0;

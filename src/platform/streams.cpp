@@ -53,7 +53,36 @@ void DescriptorSink::Put(uint8_t byte) {
   length_.store(length + 1, std::memory_order_release);  // the byte is there before it counts
 }
 
+namespace {
+
+// Up to 32 bytes with fixed-size moves that may overlap, without a call: the items of the
+// dialogue are short.
+void CopyShort(uint8_t* to, const uint8_t* from, size_t count) {
+  if (count >= 16) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + count - 16, from + count - 16, 16);
+  } else if (count >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + count - 8, from + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + count - 4, from + count - 4, 4);
+  } else {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+
+constexpr size_t kShortRun = 32;
+
+}  // namespace
+
 void DescriptorSink::PutRun(const uint8_t* bytes, size_t count) {
+  size_t free_at = length_.load(std::memory_order_relaxed);
+  if (count <= kShortRun && count <= kBufferSize - free_at) {
+    CopyShort(buffer_ + free_at, bytes, count);
+    length_.store(free_at + count, std::memory_order_release);
+    return;
+  }
   while (count > 0) {
     size_t length = length_.load(std::memory_order_relaxed);
     if (length == kBufferSize) {
@@ -156,6 +185,7 @@ void ReportStreamFailure(const char* stream, int error) {
 
 DescriptorSource::DescriptorSource(int fd, ByteSink* before_wait)
     : fd_(fd), before_wait_(before_wait) {
+  next_ = end_ = block_;
   struct stat info {};
   if (fstat(fd, &info) == 0) {
     if (S_ISREG(info.st_mode)) mode_ = Mode::File;
@@ -186,8 +216,8 @@ ssize_t ReadSome(int fd, uint8_t* into, size_t count, ByteSink* before_wait) {
 }  // namespace
 
 int DescriptorSource::Get() {
-  if (next_ == filled_ && Refill() == 0) return -1;
-  return block_[next_++];
+  if (next_ == end_ && Refill() == 0) return -1;
+  return *next_++;
 }
 
 int DescriptorSource::Refill() {
@@ -204,10 +234,11 @@ int DescriptorSource::Refill() {
       got = ReadOneByte();
       break;
   }
-  next_ = 0;
-  filled_ = std::max(got, 0);
-  if (filled_ == 0) at_end_ = true;  // the end stays the end, also for a file that grows
-  return filled_;
+  got = std::max(got, 0);
+  next_ = block_;
+  end_ = block_ + got;
+  if (got == 0) at_end_ = true;  // the end stays the end, also for a file that grows
+  return got;
 }
 
 // A regular file never keeps the reader waiting.
@@ -243,8 +274,9 @@ bool DescriptorSource::OpenPeekPipe() {
 // copied into the private pipe without leaving it (tee), and read from there. Where the system
 // cannot peek, one byte per read from then on.
 int DescriptorSource::PeekPipeBlock() {
-  if (!Consume(static_cast<size_t>(filled_))) return -1;
-  filled_ = next_ = 0;
+  bool consumed = Consume(static_cast<size_t>(end_ - block_));
+  next_ = end_ = block_;
+  if (!consumed) return -1;
   if (peek_read_ < 0 && !OpenPeekPipe()) {
     mode_ = Mode::Bytes;
     return ReadOneByte();
@@ -271,10 +303,9 @@ int DescriptorSource::PeekPipeBlock() {
 }
 
 void DescriptorSource::GiveBackUnread() {
-  if (mode_ == Mode::File && filled_ > next_)
-    lseek(fd_, -static_cast<off_t>(filled_ - next_), SEEK_CUR);
-  if (mode_ == Mode::Peek) Consume(static_cast<size_t>(next_));
-  next_ = filled_ = 0;
+  if (mode_ == Mode::File && end_ > next_) lseek(fd_, -static_cast<off_t>(end_ - next_), SEEK_CUR);
+  if (mode_ == Mode::Peek) Consume(static_cast<size_t>(next_ - block_));
+  next_ = end_ = block_;
 }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }

@@ -24,12 +24,19 @@ class ByteSink {
 };
 
 // Where redirected input comes from. Get returns the next byte, or -1 at the end of the input.
+// Next does the same, taking a byte the source has already read ahead without a call.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
+  int Next() { return next_ != end_ ? *next_++ : Get(); }
   virtual int Get() = 0;
   // At the end of the run: hands back what was read ahead but not taken, where that can be done.
   virtual void GiveBackUnread() {}
+
+ protected:
+  // The bytes read ahead and not taken yet, for a source that reads ahead.
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
 };
 
 // A descriptor's output gathered in one fixed buffer and written out when it fills and when it
@@ -110,9 +117,7 @@ class DescriptorSource final : public ByteSource {
   int peek_read_ = -1;  // the private pipe the bytes of a pipe are peeked into
   int peek_write_ = -1;
   bool at_end_ = false;
-  int next_ = 0;
-  int filled_ = 0;
-  uint8_t block_[kBlockSize];
+  uint8_t block_[kBlockSize];  // next_ and end_ point into it
 };
 
 bool IsTerminal(int fd);
