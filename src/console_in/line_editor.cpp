@@ -377,9 +377,27 @@ void SwitchKeyLine(Runtime& rt) {
   ShowKeyLine(rt);
 }
 
+namespace {
+
+// A fresh editor state, all but the line buffer's bytes behind its terminating zero, which
+// nothing reads: clearing the whole buffer for every line is most of a short line's cost.
+void StartLine(LineEditor& e) {
+  e.buffer[0] = 0;
+  e.length = 0;
+  e.cursor = 0;
+  e.insert_mode = false;
+  e.done = false;
+  e.pending_count = 0;
+  e.screen_index = 0;
+  e.first_changed = 0;
+  e.old_length = 0;
+}
+
+}  // namespace
+
 void ReadLine(Runtime& rt) {
   LineEditor& e = rt.editor;
-  e = LineEditor{};
+  StartLine(e);
   MarginStep(rt, 0);
   HideEditCursor(rt);
   // With both handles redirected there is no cursor to show and no screen to bring up to date
