@@ -52,14 +52,16 @@ const InputCase kInputCases[] = {
 INSTANTIATE_TEST_SUITE_P(Streams, UnreadableInput, ::testing::ValuesIn(kInputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// 3,000 rejected answers: about 140 KB of output, more than a pipe holds.
+// 3,000 rejected answers: about 140 KB of output, more than a pipe holds. The inputs of the
+// tables are made when a test runs: the program's peak memory counts this process's own, which
+// it shares until exec (see HundredMegabyteLineKeepsMemoryFlat).
 std::string ManyRejected() {
   std::string input;
   for (int i = 0; i < 3000; ++i) input += "12X\r\n";
   return input;
 }
-const std::string kLongRun = ManyRejected() + kGoodInput;
-const std::string kLongRunEndingEarly = ManyRejected();
+std::string LongRun() { return ManyRejected() + kGoodInput; }
+std::string Good() { return kGoodInput; }
 
 const std::string kBadDescriptor = "kestrel: standard output: Bad file descriptor\n";
 const std::string kNoSpace = "kestrel: standard output: No space left on device\n";
@@ -68,7 +70,7 @@ struct OutputCase {
   const char* name;
   OutputKind kind;
   size_t read_before_close;
-  std::string input;
+  std::string (*input)();
   int exit_code;
   std::string error_output;
   bool all_delivered;  // the reader gets every byte, as when it reads at once
@@ -81,7 +83,7 @@ class StandardOutput : public ::testing::TestWithParam<OutputCase> {};
 TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
   const OutputCase& c = GetParam();
   RunSpec setup;
-  setup.input = c.input;
+  setup.input = c.input();
   setup.output_kind = c.kind;
   setup.read_before_close = c.read_before_close;
   RunResult run = RunKestrel(setup);
@@ -91,26 +93,27 @@ TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
   EXPECT_EQ(run.error_output, c.error_output);
   if (c.all_delivered) {
     RunSpec reference;
-    reference.input = c.input;
+    reference.input = setup.input;
     EXPECT_EQ(run.output, RunKestrel(reference).output);
   }
 }
 
 const OutputCase kOutputCases[] = {
-    {"ClosedAfterGoodRun", OutputKind::Closed, 0, kGoodInput, 1, kBadDescriptor, false},
-    {"ClosedAfterError", OutputKind::Closed, 0, "1\r\n", 255, kBadDescriptor, false},
-    {"ClosedAfterBreak", OutputKind::Closed, 0, "1\x03", 1, kBadDescriptor, false},
-    {"DevFull", OutputKind::DevFull, 0, kGoodInput, 1, kNoSpace, false},
-    {"DevFullAfterError", OutputKind::DevFull, 0, "", 255, kNoSpace, false},
-    {"DevFullLongRun", OutputKind::DevFull, 0, kLongRun, 1, kNoSpace, false},
-    {"ReaderGoneBeforeStart", OutputKind::PipeClosedAfter, 0, kGoodInput, 1, "", false},
-    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, 10, kLongRun, 1, "", false},
-    {"ReaderQuitsEarlyAfterError", OutputKind::PipeClosedAfter, 10, kLongRunEndingEarly, 255, "",
+    {"ClosedAfterGoodRun", OutputKind::Closed, 0, Good, 1, kBadDescriptor, false},
+    {"ClosedAfterError", OutputKind::Closed, 0, [] { return std::string("1\r\n"); }, 255,
+     kBadDescriptor, false},
+    {"ClosedAfterBreak", OutputKind::Closed, 0, [] { return std::string("1\x03"); }, 1,
+     kBadDescriptor, false},
+    {"DevFull", OutputKind::DevFull, 0, Good, 1, kNoSpace, false},
+    {"DevFullAfterError", OutputKind::DevFull, 0, [] { return std::string(); }, 255, kNoSpace,
      false},
-    {"NonBlockingSlowReader", OutputKind::NonBlockingSlowReader, 0, kLongRun, 0, "", true},
-    {"NonBlockingFullPipe", OutputKind::NonBlockingFull, 0, kLongRun, 0, "", true},
-    {"NonBlockingFullPipeAfterError", OutputKind::NonBlockingFull, 0, kLongRunEndingEarly, 255, "",
-     true},
+    {"DevFullLongRun", OutputKind::DevFull, 0, LongRun, 1, kNoSpace, false},
+    {"ReaderGoneBeforeStart", OutputKind::PipeClosedAfter, 0, Good, 1, "", false},
+    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, 10, LongRun, 1, "", false},
+    {"ReaderQuitsEarlyAfterError", OutputKind::PipeClosedAfter, 10, ManyRejected, 255, "", false},
+    {"NonBlockingSlowReader", OutputKind::NonBlockingSlowReader, 0, LongRun, 0, "", true},
+    {"NonBlockingFullPipe", OutputKind::NonBlockingFull, 0, LongRun, 0, "", true},
+    {"NonBlockingFullPipeAfterError", OutputKind::NonBlockingFull, 0, ManyRejected, 255, "", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, StandardOutput, ::testing::ValuesIn(kOutputCases),
@@ -215,21 +218,22 @@ TEST(Input, UnreadRestOfAFileIsLeftForTheNextReader) {
 // ---- The rest of the input, for whoever reads it next ---------------------------------------
 
 // 90 KB of rejected lines first: the program then stops in its second block of input.
-const std::string kPastFirstBlock = [] {
+std::string PastFirstBlock() {
   std::string lines;
   for (int i = 0; i < 30000; ++i) lines += "x\r\n";
   return lines;
-}();
+}
 // Behind the program's last byte: more than a pipe holds, so the writer waits for the reader.
-const std::string kRest = [] {
+std::string Rest() {
   std::string rest = "REST";
   for (int i = 0; i < 20000; ++i) rest += "12345\n";
   return rest;
-}();
+}
 
 struct HandOverCase {
   const char* name;
-  std::string taken;  // what the program reads up to its last byte
+  const char* taken;  // what the program reads up to its last byte
+  bool past_first_block = false;
 };
 
 // A Break byte ends the run at each question; after the third answer the program stops at its
@@ -239,7 +243,7 @@ const HandOverCase kHandOverCases[] = {
     {"SecondQuestion", "1\r\n2\x03"},
     {"ThirdQuestion", "1\r\n2\r\n3\x03"},
     {"AfterTheThird", "1\r\n2\r\n3\r"},
-    {"AfterTheThirdPastTheFirstBlock", kPastFirstBlock + "1\r\n2\r\n3\r"},
+    {"AfterTheThirdPastTheFirstBlock", "1\r\n2\r\n3\r", true},
 };
 
 struct InputKindCase {
@@ -256,12 +260,13 @@ TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
   const auto& [kind, ending] = GetParam();
   RunSpec setup;
   setup.input_kind = kind.kind;
-  setup.input = ending.taken + "\n" + kRest;
+  std::string rest = Rest();
+  setup.input = (ending.past_first_block ? PastFirstBlock() : "") + ending.taken + "\n" + rest;
   setup.shell = "\"$KESTREL\" >/dev/null; echo \"status $?\"; cat";
   RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output.substr(0, 9), "status 0\n");
-  EXPECT_TRUE(run.output.substr(9) == "\n" + kRest)
+  EXPECT_TRUE(run.output.substr(9) == "\n" + rest)
       << "handed over " << run.output.size() - 9 << " bytes, starting \""
       << run.output.substr(9, 20) << "\"";
 }
