@@ -1,13 +1,13 @@
 #include "platform/streams.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace kestrel {
@@ -151,24 +151,25 @@ void DescriptorSink::WriteFromSignal() {
 
 void DescriptorSink::FlushOnEndingSignals() { signal_flushed_sink = this; }
 
-bool FlushOutputFromSignal(int signal_number) {
-  DescriptorSink* sink = signal_flushed_sink;
-  if (sink == nullptr) return true;
-  if (sink->writing_ != 0) {
-    sink->deferred_signal_ = signal_number;
+bool DescriptorSink::FlushFromSignal(int signal_number) {
+  if (writing_ != 0) {
+    deferred_signal_ = signal_number;
     return false;
   }
-  sink->WriteFromSignal();
+  WriteFromSignal();
   return true;
+}
+
+bool FlushOutputFromSignal(int signal_number) {
+  DescriptorSink* sink = signal_flushed_sink;
+  return sink == nullptr || sink->FlushFromSignal(signal_number);
 }
 
 void ReportStreamFailure(const char* stream, int error) {
   char line[256];
   size_t length = 0;
   for (const char* part : {"kestrel: ", stream, ": ", static_cast<const char*>(strerror(error))}) {
-    size_t n = std::min(std::strlen(part), sizeof line - 1 - length);
-    std::memcpy(line + length, part, n);
-    length += n;
+    for (; *part != '\0' && length < sizeof line - 1; ++part) line[length++] = *part;
   }
   line[length++] = '\n';
   for (size_t done = 0; done < length;) {
@@ -286,8 +287,8 @@ int DescriptorSource::PeekPipeBlock() {
     ssize_t peeked = tee(fd_, peek_write_, kBlockSize, 0);
     if (peeked > 0) {
       for (ssize_t done = 0; done < peeked;) {
-        ssize_t got = ReadSome(peek_read_, block_ + done, static_cast<size_t>(peeked - done),
-                               nullptr);
+        ssize_t got =
+            ReadSome(peek_read_, block_ + done, static_cast<size_t>(peeked - done), nullptr);
         if (got <= 0) return -1;
         done += got;
       }

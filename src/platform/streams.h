@@ -53,11 +53,12 @@ class DescriptorSink final : public ByteSink {
   // From now on the handlers of the signals that end the program write out what this sink
   // has gathered (FlushOutputFromSignal).
   void FlushOnEndingSignals();
+  // What FlushOutputFromSignal does for this sink.
+  bool FlushFromSignal(int signal_number);
 
   static constexpr size_t kBufferSize = 65536;
 
  private:
-  friend bool FlushOutputFromSignal(int signal_number);
   void WriteOut();
   void WriteFromSignal();
 

@@ -37,8 +37,8 @@ struct RunSpec {
 struct RunResult {
   std::string output;
   std::string error_output;  // what the program wrote on standard error
-  int exit_code = -1;  // -1 when the child did not exit normally
-  int signal = 0;      // the signal that ended it, if any
+  int exit_code = -1;        // -1 when the child did not exit normally
+  int signal = 0;            // the signal that ended it, if any
   long max_rss_kb = 0;
   bool timed_out = false;
 };

@@ -253,8 +253,7 @@ struct InputKindCase {
 const InputKindCase kHandOverKinds[] = {
     {"File", InputKind::File}, {"Pipe", InputKind::Pipe}, {"Fifo", InputKind::Fifo}};
 
-class HandOver
-    : public ::testing::TestWithParam<std::tuple<InputKindCase, HandOverCase>> {};
+class HandOver : public ::testing::TestWithParam<std::tuple<InputKindCase, HandOverCase>> {};
 
 TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
   const auto& [kind, ending] = GetParam();
@@ -323,7 +322,8 @@ TEST(Output, EachQuestionArrivesBeforeTheProgramWaitsForItsAnswer) {
       seen.append(block, static_cast<size_t>(n));
     }
   };
-  for (auto [question, answer] : {std::pair{kFirst, "3\r\n"}, {kSecond, "7\r\n"}, {kThird, "5\r\n"}}) {
+  for (auto [question, answer] :
+       {std::pair{kFirst, "3\r\n"}, {kSecond, "7\r\n"}, {kThird, "5\r\n"}}) {
     ASSERT_TRUE(read_until(question)) << "waiting for \"" << question << "\" after:\n" << seen;
     ASSERT_EQ(write(to_program[1], answer, 3), 3);
   }

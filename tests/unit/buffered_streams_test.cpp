@@ -134,9 +134,17 @@ const StreamCase kCases[] = {
     {"NoInput", ""},
     {"BreakInSecond", "1\r\n2\x03"},
     {"RejectionsAndMessages", "12X\r\n1E39\r\n1.5%\r\n,1\r\n\"2\"\r\n4\r\n5\r\n6\r\n"},
-    {"EditingBytes", "12\x1d\x1d\x12" "9\r\x1b" "5\x15" "7\r1\t2\x0b\x08\x05\r"},
-    {"ZeroBytesAndBells", std::string("1\0\x07" "2\r\n\x10\r\n3\r\n", 12)},
-    {"TabsAndPageControls", "\t1\x0c\r\n\x0b" "2\r\n3\t\r\n"},
+    {"EditingBytes",
+     "12\x1d\x1d\x12"
+     "9\r\x1b"
+     "5\x15"
+     "7\r1\t2\x0b\x08\x05\r"},
+    {"ZeroBytesAndBells", std::string("1\0\x07"
+                                      "2\r\n\x10\r\n3\r\n",
+                                      12)},
+    {"TabsAndPageControls",
+     "\t1\x0c\r\n\x0b"
+     "2\r\n3\t\r\n"},
     {"LineFarOverTheLimit", Repeat(" ", 5000) + "7\r\n8\r\n9\r\n"},
     {"OutputOverManyBuffers", Repeat("12X\r\n", 5000) + "1\r\n2\r\n3\r\n"},
     {"InputOverManyBlocks", Repeat("1234567", 40000) + "\r\n2\r\n3\r\n"},

@@ -48,7 +48,8 @@ TEST(StreamRules, TextIsWrittenAsItsCharactersOneByOne) {
       WriteText(by_text.rt, text);
       for (char byte : text) WriteChar(by_char.rt, static_cast<uint8_t>(byte));
       ASSERT_EQ(by_text.output.bytes, by_char.output.bytes) << c << " at " << at;
-      ASSERT_EQ(by_text.rt.print.stream_column, by_char.rt.print.stream_column) << c << " at " << at;
+      ASSERT_EQ(by_text.rt.print.stream_column, by_char.rt.print.stream_column)
+          << c << " at " << at;
     }
   }
 }
