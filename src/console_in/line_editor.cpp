@@ -403,7 +403,15 @@ void ReadLine(Runtime& rt) {
   // With both handles redirected there is no cursor to show and no screen to bring up to date
   // before a wait, so the keys are taken as they come.
   if (ScreenSilent(rt)) {
-    while (!e.done) HandleKey(rt, ReadKey(rt));
+    while (!e.done) {
+      KeyEvent key = ReadKey(rt);
+      // Most keys are characters that join the pending group: taken here, inlined.
+      if (key.kind == KeyKind::Character && e.pending_count < kMaxPending) {
+        AddPending(rt, key.code);
+      } else {
+        HandleKey(rt, key);
+      }
+    }
   } else {
     while (!e.done) HandleKey(rt, WaitForKey(rt));
   }
