@@ -1,6 +1,7 @@
-/* The floor for a whole redirected run: the same block reads of standard input and the same
-   one-byte writes of standard output as kestrel makes, with no work in between. argv[1] names a
-   file with the output bytes to write; it is mapped, not read. */
+/* The floor for a whole redirected run: the same block reads of standard input as kestrel makes
+   from a file and the same output, written as kestrel writes it, one write per 64 KiB, with no
+   work in between. argv[1] names a file with the output bytes to write; it is mapped, not
+   read. */
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
@@ -17,8 +18,11 @@ int main(int argc, char** argv) {
   static unsigned char block[65536];
   while (read(0, block, sizeof block) > 0) {
   }
-  for (off_t i = 0; i < info.st_size; ++i) {
-    if (write(1, out + i, 1) < 0) break;
+  for (off_t done = 0; done < info.st_size;) {
+    off_t part = info.st_size - done < 65536 ? info.st_size - done : 65536;
+    ssize_t written = write(1, out + done, part);
+    if (written <= 0) return 1;
+    done += written;
   }
   return 0;
 }

@@ -403,6 +403,13 @@ KeyEvent ConsoleKeyEvent(const TerminalKey& key) {
   return EditKey(LookUpExtendedKey(key.scan));
 }
 
+// Kept out of ReadKey, so that a byte of redirected input, taken hundreds of millions of times
+// from a big input, costs no more than it needs.
+[[gnu::noinline]] KeyEvent ReadConsoleKey(Runtime& rt) {
+  if (rt.keyboard == nullptr) return kEndOfInput;
+  return ConsoleKeyEvent(ReadTerminalKey(*rt.keyboard, rt.keys));
+}
+
 }  // namespace
 
 uint8_t LookUpExtendedKey(uint8_t scan) {
@@ -414,11 +421,10 @@ uint8_t LookUpExtendedKey(uint8_t scan) {
 
 KeyEvent ReadKey(Runtime& rt) {
   if (rt.input_redirected) {
-    int byte = rt.standard_input->Get();
+    int byte = rt.standard_input->Next();
     return byte < 0 ? kEndOfInput : KeyFromCode(static_cast<uint8_t>(byte));
   }
-  if (rt.keyboard == nullptr) return kEndOfInput;
-  return ConsoleKeyEvent(ReadTerminalKey(*rt.keyboard, rt.keys));
+  return ReadConsoleKey(rt);
 }
 
 bool KeyWaiting(Runtime& rt) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "console_in/key_input.h"
 #include "console_out/console_output.h"
@@ -74,6 +75,7 @@ void NoteRedrawMarks(LineEditor& e) {
 // brings the screen cursor to the cursor's character.
 void Redraw(Runtime& rt) {
   LineEditor& e = rt.editor;
+  if (ScreenSilent(rt) && !e.done) return;  // nothing is shown before the line is done
   MoveLeftBy(rt, e.screen_index - e.first_changed);
   for (int i = e.first_changed; i < e.length; ++i) Echo(rt, e.buffer[i]);
   int left_over = e.old_length - e.length;
@@ -242,7 +244,9 @@ void Enter(Runtime& rt) {
   e.done = true;
   int row = rt.screen.cursor_row;
   int column = rt.screen.cursor_column;
-  if (rt.output_redirected) {
+  if (ScreenSilent(rt)) {  // only standard output shows the line: as one text
+    WriteText(rt, std::string_view(reinterpret_cast<const char*>(e.buffer), e.length));
+  } else if (rt.output_redirected) {
     MoveLeftBy(rt, e.cursor);
     for (int i = 0; i < e.length; ++i) Echo(rt, e.buffer[i]);
     MarginStep(rt, e.length);
@@ -315,6 +319,7 @@ KeyEvent WaitForKey(Runtime& rt) {
   if (console && !key_ready) PutPending(rt);
   ShowEditCursor(rt);
   if (!key_ready) FlushScreen(rt);
+  if (console && !key_ready) FlushStandardOutput(rt);
   KeyEvent key = ReadKey(rt);
   HideEditCursor(rt);
   return key;
@@ -377,12 +382,44 @@ void SwitchKeyLine(Runtime& rt) {
   ShowKeyLine(rt);
 }
 
+namespace {
+
+// A fresh editor state, all but the line buffer's bytes behind its terminating zero, which
+// nothing reads: clearing the whole buffer for every line is most of a short line's cost.
+void StartLine(LineEditor& e) {
+  e.buffer[0] = 0;
+  e.length = 0;
+  e.cursor = 0;
+  e.insert_mode = false;
+  e.done = false;
+  e.pending_count = 0;
+  e.screen_index = 0;
+  e.first_changed = 0;
+  e.old_length = 0;
+}
+
+}  // namespace
+
 void ReadLine(Runtime& rt) {
   LineEditor& e = rt.editor;
-  e = LineEditor{};
+  StartLine(e);
   MarginStep(rt, 0);
   HideEditCursor(rt);
-  while (!e.done) HandleKey(rt, WaitForKey(rt));
+  // With both handles redirected there is no cursor to show and no screen to bring up to date
+  // before a wait, so the keys are taken as they come.
+  if (ScreenSilent(rt)) {
+    while (!e.done) {
+      KeyEvent key = ReadKey(rt);
+      // Most keys are characters that join the pending group: taken here, inlined.
+      if (key.kind == KeyKind::Character && e.pending_count < kMaxPending) {
+        AddPending(rt, key.code);
+      } else {
+        HandleKey(rt, key);
+      }
+    }
+  } else {
+    while (!e.done) HandleKey(rt, WaitForKey(rt));
+  }
   HideEditCursor(rt);
 }
 

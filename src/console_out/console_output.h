@@ -21,6 +21,9 @@ void PrintSingle(Runtime& rt, float value, PrintSeparator separator);
 void WriteText(Runtime& rt, std::string_view text);
 void WriteChar(Runtime& rt, uint8_t c);
 void WriteLineEnd(Runtime& rt);
+// Hands what standard output has gathered to the system: before the program waits for a key
+// or a byte, and at the end.
+void FlushStandardOutput(Runtime& rt);
 // Starts a new line first when an item of `length` characters does not fit on this one.
 void FitItem(Runtime& rt, size_t length);
 int GetPrintColumn(const Runtime& rt);

@@ -1,56 +1,124 @@
 // The standard streams as the program sees them: one byte at a time.
 #pragma once
 
+#include <atomic>
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 namespace kestrel {
 
-// Where redirected output goes. Every byte is handed on by itself, before Put returns.
+// Where redirected output goes, in the order of the calls. What a sink gathers reaches the
+// system at the latest when it is flushed.
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
   virtual void Put(uint8_t byte) = 0;
+  virtual void PutRun(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) Put(bytes[i]);
+  }
+  // Hands everything gathered to the system; called before the program waits and at the end.
+  virtual void Flush() {}
+  // The error number of the first write that failed for good, 0 while none has.
+  virtual int failure() const { return 0; }
 };
 
 // Where redirected input comes from. Get returns the next byte, or -1 at the end of the input.
+// Next does the same, taking a byte the source has already read ahead without a call.
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
+  int Next() { return next_ != end_ ? *next_++ : Get(); }
   virtual int Get() = 0;
   // At the end of the run: hands back what was read ahead but not taken, where that can be done.
   virtual void GiveBackUnread() {}
+
+ protected:
+  // The bytes read ahead and not taken yet, for a source that reads ahead.
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
 };
 
-// One write(2) per byte; a refused write (a closed handle, a full disk, a gone reader) is lost.
+// A descriptor's output gathered in one fixed buffer and written out when it fills and when it
+// is flushed. A write cut short by a signal or taking part of the bytes is continued; a
+// descriptor that takes nothing now (EAGAIN) is waited for. A write that fails for good is
+// remembered, and from then on output is dropped: the stream already has a gap.
 class DescriptorSink final : public ByteSink {
  public:
   explicit DescriptorSink(int fd) : fd_(fd) {}
   void Put(uint8_t byte) override;
+  void PutRun(const uint8_t* bytes, size_t count) override;
+  void Flush() override;
+  int failure() const override { return failure_; }
+  // From now on the handlers of the signals that end the program write out what this sink
+  // has gathered (FlushOutputFromSignal).
+  void FlushOnEndingSignals();
+  // What FlushOutputFromSignal does for this sink.
+  bool FlushFromSignal(int signal_number);
+
+  static constexpr size_t kBufferSize = 65536;
 
  private:
+  void WriteOut();
+  void WriteFromSignal();
+
   int fd_;
+  int failure_ = 0;
+  // What a signal handler reads: the bytes [start_, length_) are still to be written, and
+  // writing_ says that a write of them is under way, whose outcome only its caller learns.
+  std::atomic<size_t> start_{0};
+  std::atomic<size_t> length_{0};
+  volatile sig_atomic_t writing_ = 0;
+  volatile sig_atomic_t deferred_signal_ = 0;
+  uint8_t buffer_[kBufferSize];
 };
 
-// Bytes of a descriptor, retried when a signal interrupts a read; no byte or an error is the end.
-// A pipe or a device is read one byte per call, so that nothing behind the last line taken is
-// consumed. A regular file is read in blocks, and at the end the file offset is put back to just
-// behind the last byte taken, so whoever reads the file next sees the same as with byte reads.
+// For the handler of a signal that ends the program, before it ends it (async-signal-safe):
+// writes out what the standard output has gathered, waiting a bounded time for a reader that
+// takes nothing. Returns false when the program was itself in the middle of writing it: the
+// handler must then return and stay installed, and the signal is raised again as soon as that
+// write is over, with the rest still to be written.
+bool FlushOutputFromSignal(int signal_number);
+
+// One line on standard error for a stream that could not be written: "kestrel: <stream>:
+// <the system's message for error>".
+void ReportStreamFailure(const char* stream, int error);
+
+// Bytes of a descriptor. Nothing behind the last byte taken is ever consumed: a regular file
+// is read in blocks and at the end its offset is put back to just behind the last byte taken;
+// a pipe or FIFO is read at block speed by peeking (its bytes copied into a private pipe) and
+// consuming exactly what was taken; anything else one byte per read. A signal, a stop or a
+// descriptor without data yet (EAGAIN) never looks like the end: no byte or an error does.
+// Before a read that can wait, `before_wait` is flushed, so that whatever the reader of the
+// output needs in order to answer has reached it.
 class DescriptorSource final : public ByteSource {
  public:
-  explicit DescriptorSource(int fd);
+  explicit DescriptorSource(int fd, ByteSink* before_wait = nullptr);
+  ~DescriptorSource() override;
+  DescriptorSource(const DescriptorSource&) = delete;
+  DescriptorSource& operator=(const DescriptorSource&) = delete;
   int Get() override;
   void GiveBackUnread() override;
 
+  enum class Mode { File, Peek, Bytes };
+  Mode mode() const { return mode_; }
+
  private:
   static constexpr int kBlockSize = 65536;
-  int Refill(int want);
+  int Refill();
+  int ReadFileBlock();
+  int PeekPipeBlock();
+  int ReadOneByte();
+  bool Consume(size_t count);
+  bool OpenPeekPipe();
 
   int fd_;
-  bool block_reads_ = false;
+  ByteSink* before_wait_;
+  Mode mode_ = Mode::Bytes;
+  int peek_read_ = -1;  // the private pipe the bytes of a pipe are peeked into
+  int peek_write_ = -1;
   bool at_end_ = false;
-  int next_ = 0;
-  int filled_ = 0;
-  uint8_t block_[kBlockSize];
+  uint8_t block_[kBlockSize];  // next_ and end_ point into it
 };
 
 bool IsTerminal(int fd);

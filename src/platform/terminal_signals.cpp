@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstddef>
 
+#include "platform/streams.h"
+
 namespace kestrel {
 namespace {
 
@@ -101,19 +103,27 @@ void PutBack() {
   tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
-void OnEndingSignal(int signal_number) {
-  RestoreTerminalFromSignal();
-  // The handler was reset to the default on entry and the signal is not blocked: this ends
-  // the process as the signal would have.
-  raise(signal_number);
-}
-
 void Install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
+}
+
+// Gathered output first, then the terminal. While the program is itself writing that output,
+// the handler stays and returns: the signal comes again once the write is over.
+void OnEndingSignal(int signal_number) {
+  int saved_errno = errno;
+  if (!FlushOutputFromSignal(signal_number)) {
+    Install(signal_number, OnEndingSignal, kOnce);
+    errno = saved_errno;
+    return;
+  }
+  RestoreTerminalFromSignal();
+  // The handler was reset to the default on entry and the signal is not blocked: this ends
+  // the process as the signal would have.
+  raise(signal_number);
 }
 
 // Raw mode and the program's screen state again, and the screen to be drawn anew, since the
@@ -167,11 +177,10 @@ size_t WriteDecimal(int value, char* out) {
   return count;
 }
 
-void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
-  state.fd = fd;
-  state.saved = saved;
-  state.raw = raw;
-  state.armed = 1;
+void CatchEndingSignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
   stack_t stack{};
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
@@ -180,6 +189,14 @@ void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
     if (!Ignored(signal_number)) Install(signal_number, OnEndingSignal, kOnce);
   }
   for (int signal_number : kCrashes) Install(signal_number, OnEndingSignal, kOnce);
+}
+
+void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
+  state.fd = fd;
+  state.saved = saved;
+  state.raw = raw;
+  state.armed = 1;
+  CatchEndingSignals();
   if (!Ignored(SIGTSTP)) Install(SIGTSTP, OnStopRequest, kOnce);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);

@@ -7,6 +7,11 @@
 
 namespace kestrel {
 
+// From now on a termination or crash signal writes out the gathered standard output (and puts
+// the terminal back, once it is armed) before the process ends as the signal would end it.
+// Called when output is gathered and when raw mode is entered; later calls do nothing.
+void CatchEndingSignals();
+
 // From now on a termination or crash signal puts fd's saved settings back before the
 // process ends as the signal would end it; a stop puts them back while stopped and raw mode is
 // taken again on continuing. Called once, when raw mode is entered.

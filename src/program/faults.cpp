@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "platform/streams.h"
 #include "platform/terminal_signals.h"
 #include "program/errors.h"
 #include "program/runtime.h"
@@ -27,6 +28,7 @@ MessageId ErrorForArithmeticFault(int code) {
 // another process keeps its usual effect.
 void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
   if (info->si_code <= 0) {
+    if (!FlushOutputFromSignal(signal_number)) return;  // raised again after the write
     RestoreTerminalFromSignal();
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);

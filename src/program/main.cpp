@@ -117,7 +117,8 @@ int HandleOptions(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (int status = HandleOptions(argc, argv); status >= 0) return status;
   static kestrel::DescriptorSink standard_output(1);
-  static kestrel::DescriptorSource standard_input(0);
+  static kestrel::DescriptorSource standard_input(0, &standard_output);
+  standard_output.FlushOnEndingSignals();
   static kestrel::Terminal terminal;
   static kestrel::Runtime rt;
   rt.standard_output = &standard_output;

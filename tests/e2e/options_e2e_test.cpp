@@ -22,7 +22,6 @@ RunResult RunWith(const std::vector<std::string>& arguments,
   RunSpec setup;
   setup.arguments = arguments;
   setup.output_kind = output_kind;
-  setup.capture_errors = true;
   setup.input = "3\r\n7\r\n5\r\n";
   return RunKestrel(setup);
 }
@@ -45,7 +44,7 @@ TEST_P(ShownOption, PrintsOnStandardOutputAndExitsZero) {
   const ShownCase& c = GetParam();
   RunResult run = RunWith(c.arguments);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.error_output, "");
   if (c.help) {
     EXPECT_TRUE(StartsWith(run.output, kUsageStart)) << run.output;
     EXPECT_NE(run.output.find("-V, --version"), std::string::npos) << run.output;
@@ -89,7 +88,7 @@ TEST_P(RefusedArgument, ExplainsOnStandardErrorAndExitsTwo) {
   RunResult run = RunWith(c.arguments);
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(run.output, "");
-  EXPECT_EQ(run.errors, std::string("kestrel: ") + c.message + "\n" + kHint);
+  EXPECT_EQ(run.error_output, std::string("kestrel: ") + c.message + "\n" + kHint);
 }
 
 const RefusedCase kRefusedCases[] = {
@@ -115,7 +114,7 @@ TEST(EndOfOptions, RunsTheDialogueAsWithoutArguments) {
   RunResult ended = RunWith({"--"});
   EXPECT_EQ(ended.exit_code, 0);
   EXPECT_EQ(ended.output, plain.output);
-  EXPECT_EQ(ended.errors, "");
+  EXPECT_EQ(ended.error_output, "");
   EXPECT_TRUE(StartsWith(ended.output, kTitleLine)) << ended.output;
 }
 
@@ -124,7 +123,7 @@ TEST(ShownOptionOnFullDisk, ExitsOneWithAWriteError) {
   for (const char* option : {"--help", "--version"}) {
     RunResult run = RunWith({option}, OutputKind::DevFull);
     EXPECT_EQ(run.exit_code, 1) << option;
-    EXPECT_EQ(run.errors, "kestrel: write error\n") << option;
+    EXPECT_EQ(run.error_output, "kestrel: write error\n") << option;
   }
 }
 

@@ -47,11 +47,25 @@ int OpenInput(const RunSpec& setup, std::string& temp_path, int& pipe_writer) {
       if (setup.input_path.empty()) temp_path = WriteTempFile(setup.input);
       return open(setup.input_path.empty() ? temp_path.c_str() : setup.input_path.c_str(),
                   O_RDONLY);
-    case InputKind::Pipe: {
+    case InputKind::Pipe:
+    case InputKind::NonBlockingPipe: {
       int fds[2];
       if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
       pipe_writer = fds[1];
+      if (setup.input_kind == InputKind::NonBlockingPipe)
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
       return fds[0];
+    }
+    case InputKind::Fifo: {
+      // Both ends open before the program starts, so that it never sees a FIFO without writer.
+      char dir[] = "/tmp/kestrel-fifo-XXXXXX";
+      if (mkdtemp(dir) == nullptr) throw std::runtime_error("mkdtemp failed");
+      temp_path = std::string(dir) + "/fifo";
+      if (mkfifo(temp_path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+      int reader = open(temp_path.c_str(), O_RDONLY | O_NONBLOCK);
+      pipe_writer = open(temp_path.c_str(), O_WRONLY);
+      fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
+      return reader;
     }
     case InputKind::Directory:
       return open("/tmp", O_RDONLY | O_DIRECTORY);
@@ -63,7 +77,18 @@ int OpenInput(const RunSpec& setup, std::string& temp_path, int& pipe_writer) {
   return -1;
 }
 
-int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_path) {
+// Fills a non-blocking pipe to the brim with filler bytes, which the reader drops.
+size_t FillPipe(int fd) {
+  char block[4096];
+  std::memset(block, '~', sizeof block);
+  size_t filled = 0;
+  for (ssize_t n; (n = write(fd, block, sizeof block)) > 0;) filled += static_cast<size_t>(n);
+  for (; write(fd, block, 1) == 1;) ++filled;
+  return filled;
+}
+
+int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_path,
+               size_t& filler) {
   switch (setup.output_kind) {
     case OutputKind::File:
       if (!setup.output_path.empty())
@@ -71,10 +96,16 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
       output_path = WriteTempFile("");
       return open(output_path.c_str(), O_WRONLY | O_TRUNC);
     case OutputKind::Capture:
-    case OutputKind::PipeClosedAfter: {
+    case OutputKind::PipeClosedAfter:
+    case OutputKind::NonBlockingSlowReader:
+    case OutputKind::NonBlockingFull: {
       int fds[2];
       if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
       capture_reader = fds[0];
+      bool non_blocking = setup.output_kind == OutputKind::NonBlockingSlowReader ||
+                          setup.output_kind == OutputKind::NonBlockingFull;
+      if (non_blocking) fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+      if (setup.output_kind == OutputKind::NonBlockingFull) filler = FillPipe(fds[1]);
       return fds[1];
     }
     case OutputKind::DevFull:
@@ -95,7 +126,7 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
     dup2(output_fd, 1);
   else
     close(1);
-  if (error_fd >= 0) dup2(error_fd, 2);
+  dup2(error_fd, 2);
   for (int fd = 3; fd < 1024; ++fd) close(fd);
   std::vector<std::string> env = setup.environment;
   if (!setup.preload.empty()) {
@@ -106,6 +137,14 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
   std::vector<char*> envp;
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  if (!setup.shell.empty()) {
+    std::string program = std::string("KESTREL=") + KESTREL_BINARY;
+    envp.insert(envp.begin(), program.data());
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                    const_cast<char*>(setup.shell.c_str()), nullptr};
+    execve("/bin/sh", argv, envp.data());
+    _exit(127);
+  }
   std::vector<std::string> arguments = setup.arguments;
   std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -114,8 +153,9 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
   _exit(127);
 }
 
-void FeedPipe(int fd, const std::string& data) {
+void FeedPipe(int fd, const std::string& data, int delay_ms) {
   signal(SIGPIPE, SIG_IGN);
+  std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -125,20 +165,27 @@ void FeedPipe(int fd, const std::string& data) {
   close(fd);
 }
 
-// Reads the child's output until it closes it, or quits early after `limit` bytes.
-std::string Drain(int fd, bool quit_early, size_t limit) {
+// Reads the child's output until it closes it, or quits early after `limit` bytes. A slow
+// reader takes 512 bytes a millisecond; a full pipe is first drained of its filler.
+std::string Drain(int fd, OutputKind kind, size_t limit, size_t filler) {
+  bool quit_early = kind == OutputKind::PipeClosedAfter;
+  size_t chunk = kind == OutputKind::NonBlockingSlowReader ? 512 : 65536;
+  if (kind == OutputKind::NonBlockingFull)
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::string out;
   char buffer[65536];
   for (;;) {
-    size_t want = sizeof buffer;
+    size_t want = chunk;
     if (quit_early) want = std::min(want, limit - out.size());
     if (want == 0) break;
     ssize_t n = read(fd, buffer, want);
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
+    if (kind == OutputKind::NonBlockingSlowReader)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   close(fd);
-  return out;
+  return out.substr(std::min(filler, out.size()));
 }
 
 }  // namespace
@@ -149,30 +196,35 @@ RunResult RunKestrel(const RunSpec& setup) {
   int capture_reader = -1;
   int input_fd = OpenInput(setup, temp_path, pipe_writer);
   std::string output_path;
-  int output_fd = OpenOutput(setup, capture_reader, output_path);
-  std::string errors_path;
-  int error_fd = -1;
-  if (setup.capture_errors) {
-    errors_path = WriteTempFile("");
-    error_fd = open(errors_path.c_str(), O_WRONLY | O_TRUNC);
+  size_t filler = 0;
+  int output_fd = OpenOutput(setup, capture_reader, output_path, filler);
+  int error_pipe[2];
+  if (pipe(error_pipe) != 0) throw std::runtime_error("pipe failed");
+  // A reader that quits before the program writes at all.
+  if (setup.output_kind == OutputKind::PipeClosedAfter && setup.read_before_close == 0) {
+    close(capture_reader);
+    capture_reader = -1;
   }
 
   pid_t pid = fork();
-  if (pid == 0) ExecChild(setup, input_fd, output_fd, error_fd);
+  if (pid == 0) ExecChild(setup, input_fd, output_fd, error_pipe[1]);
   if (input_fd >= 0) close(input_fd);
   if (output_fd >= 0) close(output_fd);
-  if (error_fd >= 0) close(error_fd);
+  close(error_pipe[1]);
 
   std::thread feeder;
-  if (pipe_writer >= 0) feeder = std::thread(FeedPipe, pipe_writer, setup.input);
+  if (pipe_writer >= 0)
+    feeder = std::thread(FeedPipe, pipe_writer, setup.input, setup.input_delay_ms);
   RunResult result;
   std::thread drainer;
   if (capture_reader >= 0) {
-    bool quit_early = setup.output_kind == OutputKind::PipeClosedAfter;
-    drainer = std::thread([&result, capture_reader, quit_early, &setup] {
-      result.output = Drain(capture_reader, quit_early, setup.read_before_close);
+    drainer = std::thread([&result, capture_reader, &setup, filler] {
+      result.output = Drain(capture_reader, setup.output_kind, setup.read_before_close, filler);
     });
   }
+  std::thread error_drainer([&result, &error_pipe] {
+    result.error_output = Drain(error_pipe[0], OutputKind::Capture, 0, 0);
+  });
 
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(setup.timeout_seconds);
   int status = 0;
@@ -190,16 +242,13 @@ RunResult RunKestrel(const RunSpec& setup) {
   }
   if (drainer.joinable()) drainer.join();
   if (feeder.joinable()) feeder.join();
+  error_drainer.join();
   if (!temp_path.empty()) unlink(temp_path.c_str());
+  if (setup.input_kind == InputKind::Fifo) rmdir(temp_path.substr(0, temp_path.rfind('/')).c_str());
   if (!output_path.empty()) {
     result.output = ReadFile(output_path);
     unlink(output_path.c_str());
   }
-  if (!errors_path.empty()) {
-    result.errors = ReadFile(errors_path);
-    unlink(errors_path.c_str());
-  }
-
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.max_rss_kb = usage.ru_maxrss;

@@ -6,8 +6,18 @@
 
 namespace kestrel::testing {
 
-enum class InputKind { File, Pipe, Closed, Directory, DevNull };
-enum class OutputKind { Capture, File, Closed, DevFull, PipeClosedAfter };
+enum class InputKind { File, Pipe, Closed, Directory, DevNull, Fifo, NonBlockingPipe };
+// NonBlocking*: a pipe whose write end the program gets with O_NONBLOCK set, read slowly or
+// found full (the reader starts late).
+enum class OutputKind {
+  Capture,
+  File,
+  Closed,
+  DevFull,
+  PipeClosedAfter,
+  NonBlockingSlowReader,
+  NonBlockingFull
+};
 
 struct RunSpec {
   std::string input;
@@ -19,15 +29,17 @@ struct RunSpec {
   std::string input_path;                // File input from this path instead of `input`
   std::string output_path;               // File output into this path, left there unread
   std::vector<std::string> arguments;    // after the program's name
-  bool capture_errors = false;           // standard error into RunResult::errors, else inherited
+  int input_delay_ms = 0;                // Pipe, Fifo, NonBlockingPipe: the input comes this late
+  // When set, /bin/sh -c runs this instead of the program, with $KESTREL naming the program.
+  std::string shell;
   int timeout_seconds = 60;
 };
 
 struct RunResult {
   std::string output;
-  std::string errors;  // standard error, when captured
-  int exit_code = -1;  // -1 when the child did not exit normally
-  int signal = 0;      // the signal that ended it, if any
+  std::string error_output;  // what the program wrote on standard error
+  int exit_code = -1;        // -1 when the child did not exit normally
+  int signal = 0;            // the signal that ended it, if any
   long max_rss_kb = 0;
   bool timed_out = false;
 };

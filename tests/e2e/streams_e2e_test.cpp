@@ -1,5 +1,7 @@
 // Bad input and bad streams end to end: no crash, no hang, flat memory, the right exit code.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,8 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "e2e/process_runner.h"
 #include "support/dialogue_texts.h"
@@ -48,38 +52,71 @@ const InputCase kInputCases[] = {
 INSTANTIATE_TEST_SUITE_P(Streams, UnreadableInput, ::testing::ValuesIn(kInputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// 3,000 rejected answers: about 140 KB of output, more than a pipe holds. The inputs of the
+// tables are made when a test runs: the program's peak memory counts this process's own, which
+// it shares until exec (see HundredMegabyteLineKeepsMemoryFlat).
+std::string ManyRejected() {
+  std::string input;
+  for (int i = 0; i < 3000; ++i) input += "12X\r\n";
+  return input;
+}
+std::string LongRun() { return ManyRejected() + kGoodInput; }
+std::string Good() { return kGoodInput; }
+
+const std::string kBadDescriptor = "kestrel: standard output: Bad file descriptor\n";
+const std::string kNoSpace = "kestrel: standard output: No space left on device\n";
+
 struct OutputCase {
   const char* name;
   OutputKind kind;
-  std::string input;
+  size_t read_before_close;
+  std::string (*input)();
   int exit_code;
+  std::string error_output;
+  bool all_delivered;  // the reader gets every byte, as when it reads at once
 };
 
-class RefusedOutput : public ::testing::TestWithParam<OutputCase> {};
+class StandardOutput : public ::testing::TestWithParam<OutputCase> {};
 
-// Output nobody takes is lost silently; the run ends as it would have.
-TEST_P(RefusedOutput, IsLostSilently) {
+// Output that is lost makes the run fail, with one line that says why, except when the reader
+// went away; a reader that is slow or a pipe that is full only makes the program wait.
+TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
+  const OutputCase& c = GetParam();
   RunSpec setup;
-  setup.input = GetParam().input;
-  setup.output_kind = GetParam().kind;
-  setup.read_before_close = 10;
+  setup.input = c.input();
+  setup.output_kind = c.kind;
+  setup.read_before_close = c.read_before_close;
   RunResult run = RunKestrel(setup);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
-  EXPECT_EQ(run.exit_code, GetParam().exit_code);
+  EXPECT_EQ(run.exit_code, c.exit_code);
+  EXPECT_EQ(run.error_output, c.error_output);
+  if (c.all_delivered) {
+    RunSpec reference;
+    reference.input = setup.input;
+    EXPECT_EQ(run.output, RunKestrel(reference).output);
+  }
 }
 
 const OutputCase kOutputCases[] = {
-    {"ClosedAfterGoodRun", OutputKind::Closed, kGoodInput, 0},
-    {"ClosedAfterError", OutputKind::Closed, "1\r\n", 255},
-    {"DevFull", OutputKind::DevFull, kGoodInput, 0},
-    {"DevFullAfterError", OutputKind::DevFull, "", 255},
-    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, kGoodInput, 0},
-    {"ReaderQuitsBeforeRejections", OutputKind::PipeClosedAfter, "x\r\nx\r\nx\r\n1\r\n2\r\n3\r\n",
-     0},
+    {"ClosedAfterGoodRun", OutputKind::Closed, 0, Good, 1, kBadDescriptor, false},
+    {"ClosedAfterError", OutputKind::Closed, 0, [] { return std::string("1\r\n"); }, 255,
+     kBadDescriptor, false},
+    {"ClosedAfterBreak", OutputKind::Closed, 0, [] { return std::string("1\x03"); }, 1,
+     kBadDescriptor, false},
+    {"DevFull", OutputKind::DevFull, 0, Good, 1, kNoSpace, false},
+    {"DevFullAfterError", OutputKind::DevFull, 0, [] { return std::string(); }, 255, kNoSpace,
+     false},
+    {"DevFullLongRun", OutputKind::DevFull, 0, LongRun, 1, kNoSpace, false},
+    {"ReaderGoneBeforeStart", OutputKind::PipeClosedAfter, 0, Good, 1, "", false},
+    {"ReaderQuitsEarly", OutputKind::PipeClosedAfter, 10, LongRun, 1, "", false},
+    {"ReaderQuitsEarlyAfterError", OutputKind::PipeClosedAfter, 10, ManyRejected, 255, "", false},
+    {"NonBlockingSlowReader", OutputKind::NonBlockingSlowReader, 0, LongRun, 0, "", true},
+    {"NonBlockingFullPipe", OutputKind::NonBlockingFull, 0, LongRun, 0, "", true},
+    {"NonBlockingFullPipeAfterError", OutputKind::NonBlockingFull, 0, ManyRejected, 255, "", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Streams, RefusedOutput, ::testing::ValuesIn(kOutputCases),
+INSTANTIATE_TEST_SUITE_P(Streams, StandardOutput, ::testing::ValuesIn(kOutputCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever the bytes, the run ends by itself with one of the program's exit codes.
@@ -178,6 +215,126 @@ TEST(Input, UnreadRestOfAFileIsLeftForTheNextReader) {
   EXPECT_EQ(std::string(buffer, got), "\nREST\n");
 }
 
+// ---- The rest of the input, for whoever reads it next ---------------------------------------
+
+// 90 KB of rejected lines first: the program then stops in its second block of input.
+std::string PastFirstBlock() {
+  std::string lines;
+  for (int i = 0; i < 30000; ++i) lines += "x\r\n";
+  return lines;
+}
+// Behind the program's last byte: more than a pipe holds, so the writer waits for the reader.
+std::string Rest() {
+  std::string rest = "REST";
+  for (int i = 0; i < 20000; ++i) rest += "12345\n";
+  return rest;
+}
+
+struct HandOverCase {
+  const char* name;
+  const char* taken;  // what the program reads up to its last byte
+  bool past_first_block = false;
+};
+
+// A Break byte ends the run at each question; after the third answer the program stops at its
+// carriage return, before the line feed.
+const HandOverCase kHandOverCases[] = {
+    {"FirstQuestion", "1\x03"},
+    {"SecondQuestion", "1\r\n2\x03"},
+    {"ThirdQuestion", "1\r\n2\r\n3\x03"},
+    {"AfterTheThird", "1\r\n2\r\n3\r"},
+    {"AfterTheThirdPastTheFirstBlock", "1\r\n2\r\n3\r", true},
+};
+
+struct InputKindCase {
+  const char* name;
+  InputKind kind;
+};
+const InputKindCase kHandOverKinds[] = {
+    {"File", InputKind::File}, {"Pipe", InputKind::Pipe}, {"Fifo", InputKind::Fifo}};
+
+class HandOver : public ::testing::TestWithParam<std::tuple<InputKindCase, HandOverCase>> {};
+
+TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
+  const auto& [kind, ending] = GetParam();
+  RunSpec setup;
+  setup.input_kind = kind.kind;
+  std::string rest = Rest();
+  setup.input = (ending.past_first_block ? PastFirstBlock() : "") + ending.taken + "\n" + rest;
+  setup.shell = "\"$KESTREL\" >/dev/null; echo \"status $?\"; cat";
+  RunResult run = RunKestrel(setup);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.substr(0, 9), "status 0\n");
+  EXPECT_TRUE(run.output.substr(9) == "\n" + rest)
+      << "handed over " << run.output.size() - 9 << " bytes, starting \""
+      << run.output.substr(9, 20) << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, HandOver,
+                         ::testing::Combine(::testing::ValuesIn(kHandOverKinds),
+                                            ::testing::ValuesIn(kHandOverCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// No data yet on a non-blocking standard input is a wait, not the end of the input.
+TEST(Input, NonBlockingInputWaitsForTheAnswers) {
+  RunSpec setup;
+  setup.input_kind = InputKind::NonBlockingPipe;
+  setup.input = kGoodInput;
+  setup.input_delay_ms = 300;
+  RunResult run = RunKestrel(setup);
+  EXPECT_EQ(run.output, kTitleLine + kFirst + "3\r\n" + kSecond + "7\r\n" + kThird + "5\r\n" +
+                            "EN BUYUK DEGER = 7 \r\n");
+  EXPECT_EQ(run.exit_code, 0);
+}
+
+// The program between two pipes, as a co-process: each question must have reached the reader
+// before the program waits for its answer, or neither side would ever go on.
+TEST(Output, EachQuestionArrivesBeforeTheProgramWaitsForItsAnswer) {
+  int to_program[2];
+  int from_program[2];
+  ASSERT_EQ(pipe(to_program), 0);
+  ASSERT_EQ(pipe(from_program), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(to_program[0], 0);
+    dup2(from_program[1], 1);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
+    char* envp[] = {nullptr};
+    execve(KESTREL_BINARY, argv, envp);
+    _exit(127);
+  }
+  close(to_program[0]);
+  close(from_program[1]);
+  std::string seen;
+  // Reads until the output ends with `tail`; false when it does not come within 10 s.
+  auto read_until = [&](const std::string& tail) {
+    for (;;) {
+      if (EndsWith(seen, tail)) return true;
+      pollfd ready{from_program[0], POLLIN, 0};
+      if (poll(&ready, 1, 10000) <= 0) return false;
+      char block[4096];
+      ssize_t n = read(from_program[0], block, sizeof block);
+      if (n <= 0) return false;
+      seen.append(block, static_cast<size_t>(n));
+    }
+  };
+  for (auto [question, answer] :
+       {std::pair{kFirst, "3\r\n"}, {kSecond, "7\r\n"}, {kThird, "5\r\n"}}) {
+    ASSERT_TRUE(read_until(question)) << "waiting for \"" << question << "\" after:\n" << seen;
+    ASSERT_EQ(write(to_program[1], answer, 3), 3);
+  }
+  EXPECT_TRUE(read_until("EN BUYUK DEGER = 7 \r\n")) << seen;
+  close(to_program[1]);
+  close(from_program[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 long CountAllocations(const std::string& input) {
   char path[] = "/tmp/kestrel-count-XXXXXX";
   int fd = mkstemp(path);
@@ -196,14 +353,14 @@ long CountAllocations(const std::string& input) {
   return count;
 }
 
-// Nothing on the dialogue's road allocates: the count does not grow with the answers.
+// Nothing allocates, start-up included, however long the run and however it ends.
 TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
   if (std::string(MALLOC_COUNTER).empty()) GTEST_SKIP() << "no allocation counter in this build";
   std::string many;
   for (int i = 0; i < 300; ++i)
     many += (i % 3 == 0 ? "1E39\r\n" : i % 3 == 1 ? "12X\r\n" : "1.5%\r\n");
   long plain = CountAllocations(kGoodInput);
-  EXPECT_GE(plain, 0);
+  EXPECT_EQ(plain, 0);
   EXPECT_EQ(CountAllocations(many + kGoodInput), plain);
   EXPECT_EQ(CountAllocations(many), plain);
   EXPECT_EQ(CountAllocations(many + "1\r\n\x03"), plain);

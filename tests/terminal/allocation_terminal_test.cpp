@@ -1,4 +1,4 @@
-// No heap allocation once start-up is done, on the terminal too: the allocation counter is
+// No heap allocation at all, start-up included, on the terminal too: the allocation counter is
 // preloaded into the program in a tmux pane, and a short session and a long one (many rejected
 // answers, every kind of edit, the key line, a resize, Break and the key wait) count the same.
 #include <fcntl.h>
@@ -113,7 +113,7 @@ class TerminalAllocations : public ::testing::Test {
 
 TEST_F(TerminalAllocations, DoNotGrowWithTheSession) {
   long plain = CountAllocations(AnswerThree);
-  EXPECT_GE(plain, 0);
+  EXPECT_EQ(plain, 0);
   EXPECT_EQ(CountAllocations([](Session& s) {
               ManyRejectedAnswers(s);
               AnswerThree(s);

@@ -409,8 +409,10 @@ void OutputClosedWith(FaultRun& run, const std::string& redirection) {
     run.Type(answer);
     run.session.Press("Enter");
   }
-  ExpectPutBack(run, 0);
+  // The dialogue went nowhere: the run fails and says why on standard error, the pane.
+  ExpectPutBack(run, 1);
   ExpectShown(run, "3\n7\n5\n");
+  ExpectShown(run, "kestrel: standard output: Bad file descriptor");
 }
 void OutputClosed(FaultRun& run) { OutputClosedWith(run, " >&-"); }
 void OutputClosedInputReadOnly(FaultRun& run) { OutputClosedWith(run, " >&- < /dev/tty"); }

@@ -35,6 +35,25 @@ TEST(StreamRules, EachCharacterWritesItsBytesAndMovesTheColumn) {
   }
 }
 
+// A text is written in runs between the bytes that move the column otherwise; whatever byte
+// stands wherever in it, the bytes and the column are those of one character at a time.
+TEST(StreamRules, TextIsWrittenAsItsCharactersOneByOne) {
+  for (int c = 0; c < 256; ++c) {
+    for (size_t at = 0; at < 20; ++at) {
+      std::string text(20, static_cast<char>(c == 'x' ? 0x80 : 'x'));
+      text[at] = static_cast<char>(c);
+      StreamRuntime by_text;
+      StreamRuntime by_char;
+      by_text.rt.print.stream_column = by_char.rt.print.stream_column = 250;
+      WriteText(by_text.rt, text);
+      for (char byte : text) WriteChar(by_char.rt, static_cast<uint8_t>(byte));
+      ASSERT_EQ(by_text.output.bytes, by_char.output.bytes) << c << " at " << at;
+      ASSERT_EQ(by_text.rt.print.stream_column, by_char.rt.print.stream_column)
+          << c << " at " << at;
+    }
+  }
+}
+
 struct FitCase {
   const char* name;
   int column;  // PrintColumn before the item

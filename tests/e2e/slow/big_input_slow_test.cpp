@@ -1,6 +1,6 @@
 // Inputs of 1 GB on standard input, end to end: the program reads them to their end in flat
-// memory and ends with the report of error 62. Slow: every group of characters refused beyond
-// the line's limit rings the bell as a write of one byte, tens or hundreds of millions of them.
+// memory and ends with the report of error 62. Slow for a test (seconds): every group of
+// characters refused beyond the line's limit rings the bell, hundreds of millions of them.
 #include <fcntl.h>
 #include <unistd.h>
 

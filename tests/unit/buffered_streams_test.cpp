@@ -1,0 +1,182 @@
+// The real standard streams against the one-byte-at-a-time reference: whole dialogues whose
+// output goes through the gathering sink into a file, and whose input comes from a file or a
+// pipe, give exactly the bytes of the same dialogue on in-memory streams.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <thread>
+
+#include "platform/streams.h"
+#include "program/dialogue.h"
+#include "support/stream_runtime.h"
+
+namespace kestrel {
+namespace {
+
+using testing::ProcessEnded;
+
+struct Outcome {
+  std::string output;
+  int exit_code = -1;
+  bool operator==(const Outcome&) const = default;
+};
+
+Outcome RunToTheEnd(Runtime& rt) {
+  Outcome outcome;
+  try {
+    RunDialogue(rt);
+  } catch (const ProcessEnded& ended) {
+    outcome.exit_code = ended.exit_code;
+  }
+  return outcome;
+}
+
+// Every byte handed on by itself, as the program wrote before output was gathered.
+Outcome Reference(const std::string& input) {
+  testing::StreamRuntime s(input);
+  Outcome outcome = RunToTheEnd(s.rt);
+  outcome.output = s.output.bytes;
+  return outcome;
+}
+
+std::string ReadAll(int fd) {
+  std::string contents;
+  char block[65536];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) contents.append(block, n);
+  return contents;
+}
+
+int TempFile(const std::string& contents) {
+  char path[] = "/tmp/kestrel-streams-XXXXXX";
+  int fd = mkstemp(path);
+  unlink(path);
+  EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+enum class Feed { File, Pipe };
+
+// The same dialogue on the descriptors the program uses: output gathered into a file, input
+// from a file or from a pipe that a thread fills.
+Outcome Buffered(const std::string& input, Feed feed) {
+  int output_fd = TempFile("");
+  int input_fd = -1;
+  std::thread feeder;
+  if (feed == Feed::File) {
+    input_fd = TempFile(input);
+  } else {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    input_fd = fds[0];
+    feeder = std::thread([fd = fds[1], &input] {
+      for (size_t done = 0; done < input.size();) {
+        ssize_t n = write(fd, input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      close(fd);
+    });
+  }
+  Outcome outcome;
+  {
+    DescriptorSink sink(output_fd);
+    DescriptorSource source(input_fd, &sink);
+    EXPECT_EQ(source.mode(),
+              feed == Feed::Pipe ? DescriptorSource::Mode::Peek : DescriptorSource::Mode::File);
+    Runtime rt;
+    rt.standard_output = &sink;
+    rt.standard_input = &source;
+    rt.end_process = testing::ThrowProcessEnded;
+    rt.run.ready = true;
+    outcome = RunToTheEnd(rt);
+    EXPECT_EQ(sink.failure(), 0);
+  }
+  // The rest of the input stays where it was, so the feeder can finish.
+  if (feeder.joinable()) {
+    char drain[65536];
+    while (read(input_fd, drain, sizeof drain) > 0) {
+    }
+    feeder.join();
+  }
+  outcome.output = ReadAll(output_fd);
+  close(output_fd);
+  close(input_fd);
+  return outcome;
+}
+
+std::string Repeat(const std::string& part, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += part;
+  return text;
+}
+
+std::string Garbage(unsigned seed, size_t size) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+struct StreamCase {
+  const char* name;
+  std::string input;
+};
+
+const StreamCase kCases[] = {
+    {"ThreeAnswers", "3\r\n7\r\n5\r\n"},
+    {"EndsEarly", "3\r\n"},
+    {"NoInput", ""},
+    {"BreakInSecond", "1\r\n2\x03"},
+    {"RejectionsAndMessages", "12X\r\n1E39\r\n1.5%\r\n,1\r\n\"2\"\r\n4\r\n5\r\n6\r\n"},
+    {"EditingBytes",
+     "12\x1d\x1d\x12"
+     "9\r\x1b"
+     "5\x15"
+     "7\r1\t2\x0b\x08\x05\r"},
+    {"ZeroBytesAndBells", std::string("1\0\x07"
+                                      "2\r\n\x10\r\n3\r\n",
+                                      12)},
+    {"TabsAndPageControls",
+     "\t1\x0c\r\n\x0b"
+     "2\r\n3\t\r\n"},
+    {"LineFarOverTheLimit", Repeat(" ", 5000) + "7\r\n8\r\n9\r\n"},
+    {"OutputOverManyBuffers", Repeat("12X\r\n", 5000) + "1\r\n2\r\n3\r\n"},
+    {"InputOverManyBlocks", Repeat("1234567", 40000) + "\r\n2\r\n3\r\n"},
+    {"Garbage", Garbage(20261223, 20000)},
+};
+
+class BufferedStreams : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(BufferedStreams, GiveTheBytesOfTheOneByteReference) {
+  const std::string& input = GetParam().input;
+  Outcome reference = Reference(input);
+  EXPECT_EQ(Buffered(input, Feed::File), reference) << "from a file";
+  EXPECT_EQ(Buffered(input, Feed::Pipe), reference) << "from a pipe";
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, BufferedStreams, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sink that cannot write keeps the first error and takes everything after it without a word.
+TEST(DescriptorSink, KeepsTheFirstErrorAndDropsTheRest) {
+  int fd = open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  DescriptorSink sink(fd);
+  sink.PutRun(reinterpret_cast<const uint8_t*>("abc"), 3);
+  EXPECT_EQ(sink.failure(), 0);  // nothing written yet
+  sink.Flush();
+  EXPECT_EQ(sink.failure(), ENOSPC);
+  close(fd);
+  for (int i = 0; i < 200000; ++i) sink.Put('x');  // more than a buffer: no write, no change
+  sink.Flush();
+  EXPECT_EQ(sink.failure(), ENOSPC);
+}
+
+}  // namespace
+}  // namespace kestrel
