@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console_in/line_editor.h"
-#include "platform/key_source.h"
+#include "ports/key_source.h"
 #include "platform/terminal.h"
 #include "program/runtime.h"
 #include "terminal_peer.h"

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/glyphs.h"
-#include "platform/key_source.h"
+#include "ports/code_page.h"
+#include "ports/key_source.h"
 #include "program/runtime.h"
 
 namespace kestrel {

@@ -8,7 +8,7 @@
 #include "console_in/number_entry.h"
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
-#include "platform/key_source.h"
+#include "ports/key_source.h"
 #include "platform/streams.h"
 #include "program/messages.h"
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/key_source.h"
+#include "ports/key_source.h"
 
 namespace kestrel::testing {
 

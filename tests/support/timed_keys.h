@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/key_source.h"
+#include "ports/key_source.h"
 
 namespace kestrel::testing {
 
