@@ -11,8 +11,8 @@
 #include <string>
 
 #include "console_in/line_editor.h"
-#include "ports/key_source.h"
 #include "platform/terminal.h"
+#include "ports/key_source.h"
 #include "program/runtime.h"
 #include "terminal_peer.h"
 

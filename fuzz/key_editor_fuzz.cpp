@@ -18,8 +18,8 @@
 #include "console_in/line_editor.h"
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
-#include "ports/key_source.h"
 #include "platform/streams.h"
+#include "ports/key_source.h"
 #include "program/runtime.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "console_in/number_entry.h"
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
-#include "ports/key_source.h"
 #include "platform/streams.h"
+#include "ports/key_source.h"
 #include "program/messages.h"
 
 namespace kestrel {
