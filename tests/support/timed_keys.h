@@ -1,4 +1,5 @@
-// A terminal's input bytes played from a script, with gaps in simulated time: no test sleeps.
+// The one key source of the tests: a terminal's input bytes played from a script, with gaps in
+// simulated time, so that no test sleeps.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +56,7 @@ class TimedKeySource final : public KeySource {
   }
 
   bool Exhausted() const { return steps_.empty(); }
+  int reads() const { return reads_; }
   int discards() const { return discards_; }
 
  private:

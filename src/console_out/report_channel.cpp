@@ -1,0 +1,35 @@
+#include "console_out/report_channel.h"
+
+#include <optional>
+#include <string_view>
+
+namespace kestrel {
+
+void DirectConsoleOut(ConsoleOutput& out, uint8_t byte) {
+  if (out.routing->text_to_stream) {
+    out.sink->Put(byte);
+  } else {
+    ScreenDirectChar(*out.screen, byte);
+  }
+}
+
+void DirectConsoleLineEnd(ConsoleOutput& out) {
+  DirectConsoleOut(out, '\r');
+  DirectConsoleOut(out, '\n');
+}
+
+void PrintMessage(ConsoleOutput& out, MessageId id) {
+  std::optional<std::string_view> text = LookUpMessage(WithStatementClass(id));
+  if (!text) text = LookUpMessage(message::kUnprintableError);
+  for (char c : *text) DirectConsoleOut(out, static_cast<uint8_t>(c));
+}
+
+void SoundBell(ConsoleOutput& out) {
+  if (out.routing->text_to_stream) {
+    DirectConsoleOut(out, 7);
+  } else {
+    ScreenBell(*out.screen);
+  }
+}
+
+}  // namespace kestrel
