@@ -14,6 +14,7 @@ struct Routing {
   bool screen_mirrors_line = false;
   // Both on the terminal: a report that ends the run waits for a key first.
   bool waits_for_key = false;
+  bool operator==(const Routing&) const = default;
 };
 
 constexpr Routing DecideRouting(bool input_redirected, bool output_redirected) {

@@ -120,5 +120,31 @@ TEST(WriteText, IsNeverMovedToANewLine) {
   EXPECT_EQ(GetPrintColumn(s.rt.out), 100);
 }
 
+// Which of the two handles are redirected decides every route at once.
+TEST(DecideRouting, GivesEachPairOfHandlesItsRoutes) {
+  struct RoutingCase {
+    bool input_redirected, output_redirected;
+    bool text_to_stream, keys_from_stream, screen_silent, screen_mirrors_line, waits_for_key;
+  };
+  const RoutingCase cases[] = {
+      {false, false, false, false, false, false, true},
+      {true, false, false, true, false, false, false},
+      {false, true, true, false, false, true, false},
+      {true, true, true, true, true, false, false},
+  };
+  for (const RoutingCase& c : cases) {
+    Routing r = DecideRouting(c.input_redirected, c.output_redirected);
+    SCOPED_TRACE(::testing::Message() << "input " << c.input_redirected << ", output "
+                                    << c.output_redirected);
+    EXPECT_EQ(r.text_to_stream, c.text_to_stream);
+    EXPECT_EQ(r.keys_from_stream, c.keys_from_stream);
+    EXPECT_EQ(r.screen_silent, c.screen_silent);
+    EXPECT_EQ(r.screen_mirrors_line, c.screen_mirrors_line);
+    EXPECT_EQ(r.waits_for_key, c.waits_for_key);
+  }
+  // A runtime starts as between files, until start-up looks at the handles.
+  EXPECT_TRUE(Routing{} == DecideRouting(true, true));
+}
+
 }  // namespace
 }  // namespace kestrel
