@@ -134,8 +134,8 @@ TEST(DecideRouting, GivesEachPairOfHandlesItsRoutes) {
   };
   for (const RoutingCase& c : cases) {
     Routing r = DecideRouting(c.input_redirected, c.output_redirected);
-    SCOPED_TRACE(::testing::Message() << "input " << c.input_redirected << ", output "
-                                    << c.output_redirected);
+    SCOPED_TRACE(::testing::Message()
+                 << "input " << c.input_redirected << ", output " << c.output_redirected);
     EXPECT_EQ(r.text_to_stream, c.text_to_stream);
     EXPECT_EQ(r.keys_from_stream, c.keys_from_stream);
     EXPECT_EQ(r.screen_silent, c.screen_silent);
