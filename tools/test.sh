@@ -13,7 +13,7 @@ fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 
 packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
           locales dpkg-dev lintian)
-[ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev)
+[ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev python3)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
