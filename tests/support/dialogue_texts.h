@@ -12,6 +12,8 @@ inline const std::string kSecond = " IKICI SAYIYI GIRIN? ";
 inline const std::string kThird = " UCUNCU SAYIYI GIRIN? ";
 // The title as redirected output carries it: with its line end.
 inline const std::string kTitleLine = kTitle + "\r\n";
+// The key wait after an error report or Break, with both handles on the terminal.
+inline const std::string kHitAnyKey = "Hit any key to return to system";
 
 // The error report names the statement that failed by its address; these are the three entries'
 // (the input ending during the first entry reports 004B).

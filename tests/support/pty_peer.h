@@ -35,7 +35,8 @@ class PtyPeer {
   // Reads until `text` is among what has come since the last Take(), or until the deadline or
   // the end of the terminal; true if it came.
   bool ReadUntil(std::string_view text, std::chrono::milliseconds deadline);
-  // Reads what is there now, waiting up to `wait` for it; false at the end of the terminal.
+  // Reads what is there now, waiting up to `wait` for it (without limit when negative); false
+  // at the end of the terminal.
   bool ReadAvailable(std::chrono::milliseconds wait);
   // What has come since the last Take(), handed over and forgotten.
   std::string Take();

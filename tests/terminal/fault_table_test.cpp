@@ -44,9 +44,9 @@ using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
 using testing::kFirst;
+using testing::kHitAnyKey;
 using testing::kSecond;
 using testing::kThird;
-const std::string kHitAnyKey = "Hit any key to return to system";
 using tmux::kClear;
 
 constexpr int kRows = 25;

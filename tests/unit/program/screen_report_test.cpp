@@ -64,7 +64,7 @@ TEST(ErrorReportOnTheScreen, WaitsForAFreshKeyAndPutsTheScreenBack) {
   EXPECT_EQ(exit_code, 255);
   EXPECT_EQ(run.screen.Screen(),
             Padded({kTitle, kPrompt + "?", testing::ReportText(testing::kFirstEntryAddress), "",
-                    "Hit any key to return to system"}));
+                    testing::kHitAnyKey}));
   EXPECT_EQ(std::make_pair(run.screen.cursor_row, run.screen.cursor_column), std::make_pair(6, 1));
   EXPECT_TRUE(run.keys.Empty());  // the key typed ahead was dropped, the fresh one taken
   EXPECT_EQ(run.screen.shape, CursorShape::Saved);
@@ -78,8 +78,7 @@ TEST(BreakOnTheScreen, StandsBehindTheTypedTextAndWaitsForAKey) {
   ScreenWriteRun(run.s.rt, reinterpret_cast<const uint8_t*>("12"), 2);
   int exit_code = run.End(HandleBreak);
   EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(run.screen.Screen(),
-            Padded({kTitle, kPrompt + "? 12*Break*", "Hit any key to return to system"}));
+  EXPECT_EQ(run.screen.Screen(), Padded({kTitle, kPrompt + "? 12*Break*", testing::kHitAnyKey}));
   EXPECT_EQ(std::make_pair(run.screen.cursor_row, run.screen.cursor_column), std::make_pair(4, 1));
   EXPECT_TRUE(run.keys.Empty());
 }
