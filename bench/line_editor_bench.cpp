@@ -14,14 +14,14 @@
 #include "platform/terminal.h"
 #include "ports/key_source.h"
 #include "program/runtime.h"
+#include "support/pty_peer.h"
 #include "support/runtime_rig.h"
-#include "terminal_peer.h"
 
 namespace {
 
 using namespace kestrel;
 
-using bench::TerminalPeer;
+using kestrel::testing::AnsweringPeer;
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
@@ -228,7 +228,7 @@ bool keys_ahead(const benchmark::State& state) { return state.range(0) != 0; }
 // The set-up arrives typed ahead; the cycle's keys are typed one by one and timed.
 void RunEditor(benchmark::State& state, const std::string& setup,
                const std::vector<std::string>& cycle, bool stays_full = true) {
-  TerminalPeer pty(false);
+  AnsweringPeer pty(false);
   Terminal terminal;
   terminal.Open(pty.slave());
   ModelScreen model(terminal);

@@ -11,14 +11,14 @@
 #include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
+#include "support/pty_peer.h"
 #include "support/runtime_rig.h"
-#include "terminal_peer.h"
 
 namespace {
 
 using namespace kestrel;
 
-using bench::TerminalPeer;
+using kestrel::testing::AnsweringPeer;
 
 // Keys for whichever line source is built in: the plain one reads standard input.
 class KeyboardSource final : public ByteSource {
@@ -46,7 +46,7 @@ void StartOn(testing::RuntimeRig& rig, Terminal& terminal) {
 // The editor's work for one key at the end of the line: the cursor hidden while the key is
 // handled, the echo, the cursor shown again, and the flush before the next key wait.
 void BM_OneCharacterAtTheEndOfALine(benchmark::State& state) {
-  TerminalPeer peer(false);
+  AnsweringPeer peer(false);
   Terminal terminal;
   terminal.Open(peer.slave());
   testing::RuntimeRig rig;
@@ -86,7 +86,7 @@ void BM_WholeRunOnTheScreen(benchmark::State& state) {
   long writes = 0;
   long bytes = 0;
   for (auto _ : state) {
-    TerminalPeer peer(true);
+    AnsweringPeer peer(true);
     Terminal terminal;
     terminal.Open(peer.slave());
     KeyboardSource keys(terminal);

@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "numeric/number_format.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
 #include "program/startup.h"
+#include "support/dialogue_texts.h"
 #include "support/runtime_rig.h"
 
 namespace {
@@ -27,14 +29,13 @@ namespace {
 constexpr size_t kOutputPerLine = 512;
 constexpr size_t kOutputFixed = 256;
 
-constexpr std::string_view kTitleLine =
-    " VERILEN UC SAYI ARASINDA EN BUYUK OLANI BULAN PROGRAM\r\n BIRINCI SAYIYI GIRIN? ";
+const std::string kTitleLine = kestrel::testing::kTitleLine + kestrel::testing::kFirst;
 constexpr std::string_view kResultLabel = "EN BUYUK DEGER =";
 constexpr std::string_view kBreakNotice = "*Break*";
-constexpr std::string_view kReportStart =
-    "\r\nUnprintable error in module KESTREL  at address 0F5C:";
 // The statement addresses of the three entries' BeginEntry calls.
-constexpr std::string_view kEntryAddresses[] = {"004B", "0074", "009D"};
+constexpr std::string_view kEntryAddresses[] = {kestrel::testing::kFirstEntryAddress,
+                                                kestrel::testing::kSecondEntryAddress,
+                                                kestrel::testing::kThirdEntryAddress};
 constexpr kestrel::MessageId kInputPastEnd = 0x103E;
 
 [[noreturn]] void Fail(const char* what, std::string_view output) {
@@ -106,11 +107,7 @@ void CheckResult(const kestrel::Runtime& rt, std::string_view output) {
 void CheckInputPastEnd(std::string_view output) {
   bool named = false;
   for (std::string_view address : kEntryAddresses) {
-    char tail[80];
-    int length =
-        std::snprintf(tail, sizeof tail, "%.*s%.*s\r\n", static_cast<int>(kReportStart.size()),
-                      kReportStart.data(), static_cast<int>(address.size()), address.data());
-    named = named || EndsWith(output, std::string_view(tail, static_cast<size_t>(length)));
+    named = named || EndsWith(output, kestrel::testing::ReportLine(address));
   }
   Check(named, "the error report is not the last thing printed", output);
 }

@@ -31,9 +31,21 @@ mapfile -t sources < <(find src -name '*.cpp' | sort)
 
 echo "== clang-tidy (${#sources[@]} files)"
 tidy_log=$(mktemp)
-trap 'rm -f "$tidy_log"' EXIT
+tidy_db=$(mktemp -d)
+trap 'rm -rf "$tidy_log" "$tidy_db"' EXIT
+# A source built by two targets has two entries; clang-tidy would check it twice in one run and
+# report a header's findings against the pair, so each file keeps its first entry only.
+python3 - "$build/compile_commands.json" "$tidy_db/compile_commands.json" <<'PY'
+import json, sys
+seen, unique = set(), []
+for entry in json.load(open(sys.argv[1])):
+    if entry["file"] not in seen:
+        seen.add(entry["file"])
+        unique.append(entry)
+json.dump(unique, open(sys.argv[2], "w"), indent=1)
+PY
 if ! printf '%s\n' "${sources[@]}" |
-    xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet >"$tidy_log" 2>&1; then
+    xargs -P "$(nproc)" -n 4 clang-tidy -p "$tidy_db" --quiet >"$tidy_log" 2>&1; then
   status=1
 fi
 if grep -qE '(warning|error):' "$tidy_log"; then

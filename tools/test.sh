@@ -13,7 +13,7 @@ fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 
 packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
           locales dpkg-dev lintian)
-[ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev)
+[ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev python3)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -69,11 +69,12 @@ static_analysis() {
 }
 fuzzing() { fuzz/run-all.sh "$fuzz_seconds"; }
 aarch64_tests() { tests/cross/run-aarch64.sh; }
+# The slow tests are registered in every tree and left out of its default run by their label;
+# the exhaustive sweeps (minutes, `ctest --preset exhaustive`) are left to a run by hand.
 slow_tests() {
-  cmake --preset release -DKESTREL_SLOW_TESTS=ON >/dev/null
   cmake --build --preset release
   local status=0
-  ctest --test-dir build-release -L slow -j 2 --output-on-failure || status=$?
+  ctest --preset slow || status=$?
   collect_skips build-release
   return "$status"
 }
@@ -115,8 +116,6 @@ if [ "$mode" != quick ]; then
   step "slow end-to-end tests: 1 GB inputs" slow_tests
   step "Debian package and lintian" debian_package
 fi
-# The default run of the release tree stays quick.
-[ "$mode" = quick ] || cmake --preset release -DKESTREL_SLOW_TESTS=OFF >/dev/null || true
 
 echo
 report_skips

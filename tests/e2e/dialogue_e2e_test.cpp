@@ -13,9 +13,7 @@ const std::string kRedo = "\r\nRedo from start\r\n";
 
 std::string Result(const std::string& number) { return "EN BUYUK DEGER =" + number + " \r\n"; }
 
-std::string Report(const std::string& address) {
-  return "\r\nUnprintable error in module KESTREL  at address 0F5C:" + address + "\r\n";
-}
+std::string Report(const std::string& address) { return ReportLine(address); }
 
 // A run that answers the three questions with these lines, CR LF ended.
 std::string Answered(const std::string& a, const std::string& b, const std::string& c) {

@@ -116,7 +116,7 @@ TEST(RedirectedEditing, LineFeedsAfterCarriageReturnsAreIgnored) {
 TEST(RedirectedEditing, EndOfInputBeforeEnterIsError62AndTheLineIsNotShown) {
   RunResult run = RunWithInput("12\n");
   EXPECT_EQ(run.output, kTitleLine + kFirst +
-                            "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n");
+                            kestrel::testing::ReportLine(kestrel::testing::kFirstEntryAddress));
   EXPECT_EQ(run.exit_code, 255);
 }
 

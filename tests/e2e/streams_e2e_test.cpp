@@ -13,12 +13,13 @@
 #include <utility>
 
 #include "e2e/process_runner.h"
+#include "support/big_file.h"
 #include "support/dialogue_texts.h"
 
 namespace kestrel::testing {
 namespace {
 
-const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
+const std::string kEarlyEnd = ReportLine(kFirstEntryAddress);
 const std::string kGoodInput = "3\r\n7\r\n5\r\n";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -148,26 +149,12 @@ TEST(BadInput, LinesFarOverTheLimitAreCutAndStillAnswer) {
   EXPECT_TRUE(EndsWith(run.output, std::string(248, ' ') + "7\r\nEN BUYUK DEGER = 7 \r\n"));
 }
 
-std::string MakeBigFile(size_t size, const std::string& pattern) {
-  char path[] = "/tmp/kestrel-big-XXXXXX";
-  int fd = mkstemp(path);
-  std::string block;
-  while (block.size() < (1u << 20)) block += pattern;
-  block.resize(1u << 20);
-  for (size_t done = 0; done < size;) {
-    size_t part = std::min(block.size(), size - done);
-    if (write(fd, block.data(), part) != static_cast<ssize_t>(part)) break;
-    done += part;
-  }
-  close(fd);
-  return path;
-}
-
 // A 100 MB line without a carriage return: read to its end in flat memory, then the report.
 TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
   // The child's peak counts what it shared with this process before exec, so the baseline is
   // taken with this process as it is for the big run.
   std::string path = MakeBigFile(100u << 20, "1234567");
+  ASSERT_FALSE(path.empty());
   RunSpec small;
   small.input = kGoodInput;
   long baseline = RunKestrel(small).max_rss_kb;
@@ -186,6 +173,7 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
 // Many short rejected lines: every one answered, memory flat, and the program finishes.
 TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
   std::string path = MakeBigFile(128u << 10, "x\r\n");
+  ASSERT_FALSE(path.empty());
   RunSpec setup;
   setup.input_path = path;
   setup.output_kind = OutputKind::File;

@@ -75,7 +75,7 @@ void AnswerThree(Session& session) {
 // The key wait drops keys pressed during its pause, so the key is pressed until it is taken.
 void BreakAndAKey(Session& session) {
   session.Press("C-c");
-  session.WaitForText("Hit any key to return to system");
+  session.WaitForText(testing::kHitAnyKey);
   auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
   while (std::chrono::steady_clock::now() < end) {
     session.Press("q");

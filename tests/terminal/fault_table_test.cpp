@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "support/dialogue_texts.h"
+#include "support/pty_peer.h"
 #include "terminal/tmux_harness.h"
 
 namespace kestrel {
@@ -43,9 +44,9 @@ using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
 using testing::kFirst;
+using testing::kHitAnyKey;
 using testing::kSecond;
 using testing::kThird;
-const std::string kHitAnyKey = "Hit any key to return to system";
 using tmux::kClear;
 
 constexpr int kRows = 25;
@@ -387,8 +388,8 @@ void InputFromAnotherTerminal(FaultRun& run) {
 void InputEndsAtOnce(FaultRun& run, const std::string& redirection) {
   run.Start("", redirection);
   ExpectPutBack(run, 255);
-  ExpectShown(run, Session::TrimRight(kFirst) +
-                       "\nUnprintable error in module KESTREL  at address 0F5C:004B");
+  ExpectShown(run,
+              Session::TrimRight(kFirst) + "\n" + testing::ReportText(testing::kFirstEntryAddress));
 }
 
 void InputClosed(FaultRun& run) { InputEndsAtOnce(run, " <&-"); }
@@ -460,24 +461,14 @@ INSTANTIATE_TEST_SUITE_P(Terminal, FaultTable, ::testing::ValuesIn(kFaultRows),
 // program writes and answers nothing.
 class SilentTerminal {
  public:
-  SilentTerminal() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
-    name_ = ptsname(master_);
-    held_ = open(name_.c_str(), O_RDWR | O_NOCTTY);  // to read its settings before and after
-    winsize size{kRows, 80, 0, 0};
-    ioctl(held_, TIOCSWINSZ, &size);
-    tcgetattr(held_, &before_);
-  }
+  SilentTerminal() : pty_(kRows, 80) { before_ = pty_.Settings(); }
   ~SilentTerminal() {
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
-    if (held_ >= 0) close(held_);
-    if (master_ >= 0) close(master_);
   }
-  bool ok() const { return held_ >= 0; }
+  bool ok() const { return pty_.ok(); }
 
   // The program with the terminal as its controlling terminal and both standard handles.
   void Start() {
@@ -485,7 +476,7 @@ class SilentTerminal {
     pid_ = fork();
     if (pid_ != 0) return;
     setsid();
-    int fd = open(name_.c_str(), O_RDWR);
+    int fd = open(pty_.slave_name().c_str(), O_RDWR);
     dup2(fd, 0);
     dup2(fd, 1);
     execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
@@ -493,34 +484,13 @@ class SilentTerminal {
   }
 
   // Reads what the program writes until `text` has come; false at the deadline.
-  bool ReadUntil(const std::string& text) {
-    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
-    while (output_.find(text) == std::string::npos) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          end - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[4096];
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got <= 0) return false;
-      output_.append(buffer, static_cast<size_t>(got));
-    }
-    return true;
-  }
-  void Type(const std::string& keys) {
-    EXPECT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
+  bool ReadUntil(const std::string& text) { return pty_.ReadUntil(text, tmux::kDefaultDeadline); }
+  void Type(const std::string& keys) { EXPECT_TRUE(pty_.Type(keys)); }
   // The exit code once the program has ended, polling up to the deadline; -1 if it has not.
   int WaitForExit() {
     auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
     while (std::chrono::steady_clock::now() < end) {
-      char buffer[4096];
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0) {
-        ssize_t got = read(master_, buffer, sizeof buffer);
-        if (got > 0) output_.append(buffer, static_cast<size_t>(got));
-      }
+      pty_.ReadAvailable(std::chrono::milliseconds(0));
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = 0;
@@ -530,27 +500,18 @@ class SilentTerminal {
     }
     return -1;
   }
-  bool SettingsAsBefore() const {
-    termios now{};
-    tcgetattr(held_, &now);
-    return now.c_iflag == before_.c_iflag && now.c_oflag == before_.c_oflag &&
-           now.c_cflag == before_.c_cflag && now.c_lflag == before_.c_lflag &&
-           std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(before_.c_cc));
-  }
+  bool SettingsAsBefore() const { return testing::SameSettings(pty_.Settings(), before_); }
   std::chrono::milliseconds SinceStart() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  started_);
   }
-  const std::string& output() const { return output_; }
+  const std::string& output() const { return pty_.received(); }
 
  private:
-  int master_ = -1;
-  int held_ = -1;
-  std::string name_;
+  testing::PtyPeer pty_;
   termios before_{};
   pid_t pid_ = 0;
   std::chrono::steady_clock::time_point started_;
-  std::string output_;
 };
 
 // The program asks once, waits its bounded time, and then runs as usual; at the end the

@@ -265,7 +265,7 @@ TEST(TerminalEditing, AFileEndingBeforeACarriageReturnIsError62) {
   std::ofstream(session.PathOf("in.txt"), std::ios::binary) << "12\n";
   session.Start(kProgram + " < in.txt", kClear);
   std::vector<std::string> expected = {kTitle, kFirst + "12",
-                                       "Unprintable error in module KESTREL  at address 0F5C:004B"};
+                                       testing::ReportText(testing::kFirstEntryAddress)};
   Screen screen = session.WaitForScreen(expected);
   EXPECT_TRUE(Session::Matches(screen, expected)) << screen.Dump();
   EXPECT_EQ(session.WaitForExit(), 255);

@@ -20,6 +20,7 @@ using tmux::Session;
 
 const std::string kProgram = KESTREL_BINARY;
 using testing::kFirst;
+using testing::kHitAnyKey;
 using testing::kSecond;
 using testing::kThird;
 using testing::kTitle;
@@ -274,9 +275,8 @@ TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
   session.Start(kProgram, kClear);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   session.Press("C-c");
-  Screen waiting = session.WaitForText("Hit any key to return to system");
-  std::vector<std::string> expected = {kTitle, kFirst + "*Break*",
-                                       "Hit any key to return to system"};
+  Screen waiting = session.WaitForText(kHitAnyKey);
+  std::vector<std::string> expected = {kTitle, kFirst + "*Break*", kHitAnyKey};
   EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
   EXPECT_FALSE(session.WaitForExit(std::chrono::milliseconds(600)).has_value())
       << "ended without a key";

@@ -10,30 +10,14 @@
 #include <string>
 
 #include "e2e/process_runner.h"
+#include "support/big_file.h"
 #include "support/dialogue_texts.h"
 
 namespace kestrel::testing {
 namespace {
 
-const std::string kEarlyEnd = "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n";
+const std::string kEarlyEnd = ReportLine(kFirstEntryAddress);
 constexpr size_t kGigabyte = size_t{1} << 30;
-
-std::string MakeBigFile(size_t size, const std::string& pattern) {
-  char path[] = "/tmp/kestrel-huge-XXXXXX";
-  int fd = mkstemp(path);
-  std::string block;
-  while (block.size() < (1u << 20) + pattern.size()) block += pattern;
-  // Whole 1 MiB blocks that continue the pattern where the last one ended.
-  size_t phase = 0;
-  for (size_t done = 0; done < size;) {
-    size_t part = std::min<size_t>(1u << 20, size - done);
-    if (write(fd, block.data() + phase, part) != static_cast<ssize_t>(part)) break;
-    done += part;
-    phase = done % pattern.size();
-  }
-  close(fd);
-  return path;
-}
 
 // The output file's size, its first and last bytes, and the bells in between, read a block
 // at a time: the output of a run is hundreds of megabytes.
@@ -76,6 +60,7 @@ TEST_P(GigabyteInput, FinishesInFlatMemoryWithError62) {
   long baseline = RunKestrel(small).max_rss_kb;
 
   std::string path = MakeBigFile(kGigabyte, input.pattern);
+  ASSERT_FALSE(path.empty());
   RunSpec setup;
   setup.input_path = path;
   setup.output_kind = OutputKind::File;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/dialogue_texts.h"
 #include "support/runtime_rig.h"
 
 namespace kestrel {
@@ -18,7 +19,7 @@ struct ReportCase {
   const char* name;
   bool ready;
   MessageId id;
-  const char* output;
+  std::string output;
   int exit_code;
 };
 
@@ -26,8 +27,7 @@ TEST(RaiseError, PrintsTheReportForItsClass) {
   const ReportCase cases[] = {
       {"class 0 is the statement class", true, 6,
        "\r\nOverflow in module KESTREL  at address 0F5C:004B\r\n", 255},
-      {"no record", true, 62, "\r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n",
-       255},
+      {"no record", true, 62, testing::ReportLine(testing::kFirstEntryAddress), 255},
       {"fatal class", true, 0x9007,
        "\r\nOut of stack space in module KESTREL  at address 0F5C:004B\r\n", 255},
       {"missing line number has no in", true, 0x9400,
@@ -59,7 +59,7 @@ TEST(RaiseError, ReportStartsWithALineEndAndResetsTheColumn) {
   s.rt.out.print.stream_column = 30;
   s.rt.statement_address = 0x009D;
   EXPECT_EQ(ExitCodeOf([](Runtime& rt) { RaiseError(rt, 62); }, s.rt), 255);
-  EXPECT_EQ(s.output.bytes, "\r\nUnprintable error in module KESTREL  at address 0F5C:009D\r\n");
+  EXPECT_EQ(s.output.bytes, testing::ReportLine(testing::kThirdEntryAddress));
 }
 
 TEST(HandleBreak, PrintsBreakAloneAndEndsWithTheExitCodeSoFar) {

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,58 +16,31 @@
 #include <thread>
 
 #include "platform/glyphs.h"
+#include "support/pty_peer.h"
 
 namespace kestrel {
 namespace {
 
-// A pseudo-terminal of 25 x 80; the test plays the terminal on its master side.
-class Pty {
+using testing::SameSettings;
+
+// A pseudo-terminal (25 x 80 unless told); the test plays the terminal on its master side.
+class Pty : public testing::PtyPeer {
  public:
-  Pty(int rows = 25, int columns = 80) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    openpty(&master_, &slave_, nullptr, nullptr, &size);
-  }
-  ~Pty() {
-    close(slave_);
-    close(master_);
-  }
-  int slave() const { return slave_; }
-  void Type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  using PtyPeer::PtyPeer;
 
   // Everything that arrives until `until` has come or the deadline passes.
   std::string ReadUntil(const std::string& until, int deadline_ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms);
-    while (received_.find(until) == std::string::npos && std::chrono::steady_clock::now() < end) {
-      pollfd ready{master_, POLLIN, 0};
-      if (poll(&ready, 1, 20) <= 0) continue;
-      char buffer[4096];
-      ssize_t got = read(master_, buffer, sizeof buffer);
-      if (got > 0) received_.append(buffer, static_cast<size_t>(got));
-    }
-    std::string all = received_;
-    received_.clear();
-    return all;
+    PtyPeer::ReadUntil(until, std::chrono::milliseconds(deadline_ms));
+    return Take();
   }
   // What arrives within a short while; for checks that something has been sent already.
   std::string Drain() { return ReadUntil(std::string(1, '\0'), 100); }
-
- private:
-  int master_ = -1;
-  int slave_ = -1;
-  std::string received_;
 };
 
 termios SettingsOf(int fd) {
   termios settings{};
   tcgetattr(fd, &settings);
   return settings;
-}
-
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // Starts a terminal on the pty; the peer answers the questions with `answer` once `until` has

@@ -54,10 +54,9 @@ TEST(ErrorReportOnTheScreen, WaitsForAFreshKeyAndPutsTheScreenBack) {
   ScreenRun run;
   int exit_code = run.End([](Runtime& rt) { RaiseError(rt, 62); });
   EXPECT_EQ(exit_code, 255);
-  EXPECT_EQ(
-      run.screen.Screen(),
-      Padded({kTitle, kPrompt + "?", "Unprintable error in module KESTREL  at address 0F5C:004B",
-              "", "Hit any key to return to system"}));
+  EXPECT_EQ(run.screen.Screen(),
+            Padded({kTitle, kPrompt + "?", testing::ReportText(testing::kFirstEntryAddress), "",
+                    testing::kHitAnyKey}));
   EXPECT_EQ(std::make_pair(run.screen.cursor_row, run.screen.cursor_column), std::make_pair(6, 1));
   EXPECT_TRUE(run.keys.Exhausted());  // the key typed ahead was dropped, the fresh one taken
   EXPECT_EQ(run.screen.shape, CursorShape::Saved);
@@ -71,8 +70,7 @@ TEST(BreakOnTheScreen, StandsBehindTheTypedTextAndWaitsForAKey) {
   ScreenWriteRun(run.s.rt.screen, reinterpret_cast<const uint8_t*>("12"), 2);
   int exit_code = run.End(HandleBreak);
   EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(run.screen.Screen(),
-            Padded({kTitle, kPrompt + "? 12*Break*", "Hit any key to return to system"}));
+  EXPECT_EQ(run.screen.Screen(), Padded({kTitle, kPrompt + "? 12*Break*", testing::kHitAnyKey}));
   EXPECT_EQ(std::make_pair(run.screen.cursor_row, run.screen.cursor_column), std::make_pair(4, 1));
   EXPECT_TRUE(run.keys.Exhausted());
 }
@@ -85,8 +83,7 @@ TEST(ErrorReportWithOutputRedirected, GoesToTheFileWithoutAKeyWait) {
   int exit_code = run.End([](Runtime& rt) { RaiseError(rt, 62); });
   EXPECT_EQ(exit_code, 255);
   EXPECT_EQ(run.s.output.bytes,
-            kTitle + "\r\n" + kPrompt +
-                "? \r\nUnprintable error in module KESTREL  at address 0F5C:004B\r\n");
+            kTitle + "\r\n" + kPrompt + "? " + testing::ReportLine(testing::kFirstEntryAddress));
   EXPECT_EQ(run.screen.Screen(), Padded({"12"}));
   EXPECT_FALSE(run.keys.Exhausted());
   EXPECT_EQ(run.screen.shape, CursorShape::Saved);
