@@ -495,7 +495,8 @@ void TakeReadAheadKeys(Runtime& rt) {
     auto n = static_cast<size_t>(next - run);
     bool line_feed = next != end && *next == '\n';
     size_t group = static_cast<size_t>(e.pending_count) + n;
-    if (line_feed && group > 0 && group <= kMaxPending && RefusesGroup(e, static_cast<int>(group))) {
+    if (line_feed && group > 0 && group <= kMaxPending &&
+        RefusesGroup(e, static_cast<int>(group))) {
       // The run joins the pending group, and the line feed puts the group in: refused.
       NoteRedrawMarks(e);
       e.pending_count = 0;
