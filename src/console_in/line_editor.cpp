@@ -469,7 +469,8 @@ void AddCharacters(Runtime& rt, const uint8_t* chars, size_t n, int& bells) {
       PutPendingOrCount(rt, bells);
     }
     size_t part = std::min(n, kGroup - static_cast<size_t>(e.pending_count));
-    std::memcpy(e.pending + e.pending_count, chars, part);
+    uint8_t* to = e.pending + e.pending_count;
+    for (size_t i = 0; i < part; ++i) to[i] = chars[i];  // a few bytes: no call
     e.pending_count += static_cast<int>(part);
     chars += part;
     n -= part;
@@ -509,7 +510,7 @@ void TakeReadAheadKeys(Runtime& rt) {
     e.insert_mode = false;
     ++next;
   }
-  RingBells(rt, bells);
+  if (bells > 0) RingBells(rt, bells);
   input.Skip(static_cast<size_t>(next - start));
 }
 
