@@ -46,8 +46,9 @@ constexpr ExtendedKeyEntry kExtendedKeys[] = {
 constexpr std::array<KeyEvent, 32> MakeControlTable() {
   std::array<KeyEvent, 32> table{};
   for (int code = 0; code < 32; ++code) table[code] = EditKey(static_cast<uint8_t>(code));
-  for (int code : {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26}) {
-    table[code] = CharacterKey(static_cast<uint8_t>(code));
+  for (int code = 0; code < 32; ++code) {
+    if (IsCharacterByte(static_cast<uint8_t>(code)))
+      table[code] = CharacterKey(static_cast<uint8_t>(code));
   }
   table[0] = EditKey(edit::kZeroByte);
   table[kEsc] = EditKey(edit::kEraseLine);  // Esc acts like Ctrl+U

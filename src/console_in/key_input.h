@@ -51,6 +51,16 @@ inline constexpr uint8_t kDelete = 127;
 inline constexpr uint8_t kUnknownKey = 128;
 }  // namespace edit
 
+// The codes below 32 that are characters for the line, from the terminal and from redirected
+// input alike: 1, 4, 15 to 17, 19 and 22 to 26.
+inline constexpr uint32_t kCharacterControlCodes =
+    (1U << 1) | (1U << 4) | (1U << 15) | (1U << 16) | (1U << 17) | (1U << 19) | (0x1FU << 22);
+
+// True when a byte of redirected input is a character for the line, not an editing code.
+constexpr bool IsCharacterByte(uint8_t byte) {
+  return byte >= 32 || ((kCharacterControlCodes >> byte) & 1U) != 0;
+}
+
 // Key input's state and where its keys come from.
 struct KeyInput {
   KeySource* keyboard = nullptr;  // the terminal's input; null when there is none

@@ -1,5 +1,6 @@
 #include "console_in/line_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -352,6 +353,108 @@ void StartLine(LineEditor& e) {
   e.old_length = 0;
 }
 
+// True when a group of n characters would be refused: it would make the line longer than the
+// limit (overwriting from the cursor, the line ends at least where the group does).
+bool RefusesGroup(const LineEditor& e, int n) {
+  return n > kMaxLineLength - (e.insert_mode ? e.length : e.cursor);
+}
+
+// Where the run of character bytes from `from` ends: eight bytes at a time while none of them
+// is below 32 (the word-at-a-time test for a byte below n, exact for n up to 128), then byte
+// by byte, as control codes may be characters too.
+const uint8_t* EndOfCharacters(const uint8_t* from, const uint8_t* end) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255;
+  for (uint64_t word; end - from >= 8; from += 8) {
+    std::memcpy(&word, from, 8);
+    if (((word - kOnes * 32) & ~word & (kOnes * 128)) != 0) break;
+  }
+  while (from != end && IsCharacterByte(*from)) ++from;
+  return from;
+}
+
+// Puts the group that is pending into the line; when the line refuses it, the refusal is only
+// counted in `bells`, to be rung with the others. Bells already counted are rung
+// before a group goes in, so that the output keeps its order.
+void PutPendingOrCount(Line& ed, int& bells) {
+  LineEditor& e = ed.editor;
+  if (e.pending_count == 0) return;
+  if (RefusesGroup(e, e.pending_count)) {
+    NoteRedrawMarks(e);  // as the refused group leaves them
+    e.pending_count = 0;
+    ++bells;
+    return;
+  }
+  SoundBells(ed.out, bells);
+  bells = 0;
+  PutPending(ed);
+}
+
+// n characters joining the pending group one after another, the group going in whenever it is
+// full and another character comes. Once the line refuses a full group it refuses every
+// further one (a refusal changes nothing), so the outcome is worked out at once: each further
+// full group is refused and the last one stays pending.
+void AddCharacters(Line& ed, const uint8_t* chars, size_t n, int& bells) {
+  LineEditor& e = ed.editor;
+  constexpr auto kGroup = static_cast<size_t>(kMaxPending);
+  while (n > 0) {
+    if (e.pending_count == kMaxPending) {
+      if (RefusesGroup(e, kMaxPending)) {
+        size_t total = kGroup + n;
+        size_t kept = (total - 1) % kGroup + 1;
+        bells += static_cast<int>((total - kept) / kGroup);
+        NoteRedrawMarks(e);
+        std::memcpy(e.pending, chars + n - kept, kept);
+        e.pending_count = static_cast<int>(kept);
+        return;
+      }
+      PutPendingOrCount(ed, bells);
+    }
+    size_t part = std::min(n, kGroup - static_cast<size_t>(e.pending_count));
+    uint8_t* to = e.pending + e.pending_count;
+    for (size_t i = 0; i < part; ++i) to[i] = chars[i];  // a few bytes: no call
+    e.pending_count += static_cast<int>(part);
+    chars += part;
+    n -= part;
+  }
+}
+
+// With both handles redirected, takes the characters and line feeds that are already read
+// ahead straight from the input's block, with the same outcome as key by key: characters join
+// the pending group, which goes into the line when full and before a line feed, which does
+// nothing else but end insert mode. The bells of refused groups are rung together, in their
+// place in the output: nothing else is output meanwhile. Stops at any other byte and at the
+// end of the block.
+void TakeReadAheadKeys(Line& ed) {
+  ByteSource& input = *ed.keys.stream;
+  const uint8_t* next = input.ReadAhead();
+  const uint8_t* const end = input.ReadAheadEnd();
+  const uint8_t* const start = next;
+  int bells = 0;
+  LineEditor& e = ed.editor;
+  for (;;) {
+    const uint8_t* run = next;
+    next = EndOfCharacters(next, end);
+    auto n = static_cast<size_t>(next - run);
+    bool line_feed = next != end && *next == '\n';
+    size_t group = static_cast<size_t>(e.pending_count) + n;
+    if (line_feed && group > 0 && group <= kMaxPending &&
+        RefusesGroup(e, static_cast<int>(group))) {
+      // The run joins the pending group, and the line feed puts the group in: refused.
+      NoteRedrawMarks(e);
+      e.pending_count = 0;
+      ++bells;
+    } else {
+      AddCharacters(ed, run, n, bells);
+      if (!line_feed) break;
+      PutPendingOrCount(ed, bells);
+    }
+    e.insert_mode = false;
+    ++next;
+  }
+  if (bells > 0) SoundBells(ed.out, bells);
+  input.Skip(static_cast<size_t>(next - start));
+}
+
 }  // namespace
 
 LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
@@ -364,6 +467,7 @@ LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
   // before a wait, so the keys are taken as they come.
   if (ScreenSilent(ed)) {
     while (!e.done) {
+      TakeReadAheadKeys(ed);
       KeyEvent key = ReadKey(ed.keys);
       // Most keys are characters that join the pending group: taken here, inlined.
       if (key.kind == KeyKind::Character && e.pending_count < kMaxPending) {

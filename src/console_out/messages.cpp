@@ -1,5 +1,6 @@
 #include "console_out/messages.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrel {
@@ -65,10 +66,25 @@ constexpr std::array<MessageRecord, 49> kMessageTable{{
 
 }  // namespace
 
-std::optional<std::string_view> LookUpMessage(MessageId id) {
-  for (const MessageRecord& record : kMessageTable) {
-    if (record.id == id) return record.text;
+namespace {
+
+constexpr bool IdsAscend() {
+  for (size_t i = 1; i < kMessageTable.size(); ++i) {
+    if (kMessageTable[i - 1].id >= kMessageTable[i].id) return false;
   }
+  return true;
+}
+// So that the first match is the only one, and a halving search finds it: "Redo from start"
+// is looked up for every rejected answer.
+static_assert(IdsAscend());
+
+}  // namespace
+
+std::optional<std::string_view> LookUpMessage(MessageId id) {
+  const MessageRecord* record =
+      std::lower_bound(kMessageTable.begin(), kMessageTable.end(), id,
+                       [](const MessageRecord& r, MessageId wanted) { return r.id < wanted; });
+  if (record != kMessageTable.end() && record->id == id) return record->text;
   return std::nullopt;
 }
 

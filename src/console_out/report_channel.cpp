@@ -1,5 +1,6 @@
 #include "console_out/report_channel.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -29,6 +30,18 @@ void SoundBell(ConsoleOutput& out) {
     DirectConsoleOut(out, 7);
   } else {
     ScreenBell(*out.screen);
+  }
+}
+
+void SoundBells(ConsoleOutput& out, int count) {
+  static constexpr uint8_t kBells[] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
+                                       7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
+  if (!out.routing->text_to_stream) {
+    for (int i = 0; i < count; ++i) SoundBell(out);
+    return;
+  }
+  for (int left = count; left > 0; left -= static_cast<int>(sizeof kBells)) {
+    out.sink->PutRun(kBells, std::min<size_t>(static_cast<size_t>(left), sizeof kBells));
   }
 }
 

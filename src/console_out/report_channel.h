@@ -20,4 +20,7 @@ void PrintMessage(ConsoleOutput& out, MessageId id);
 // Direct console output of byte 7: into redirected output when there is one, else the terminal.
 void SoundBell(ConsoleOutput& out);
 
+// `count` bells, as one run of output where the output is redirected.
+void SoundBells(ConsoleOutput& out, int count);
+
 }  // namespace kestrel

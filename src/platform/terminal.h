@@ -147,13 +147,14 @@ class Terminal final : public ScreenBackend, public KeySource {
 };
 
 // Standard input read while the terminal shows the screen: what has been gathered for the
-// screen is written out before each read, which may wait.
+// screen is written out before each read of the input, which may wait. A byte the input has
+// already read ahead is taken without one.
 class FlushingSource final : public ByteSource {
  public:
   FlushingSource(ByteSource& input, ScreenBackend& screen) : input_(input), screen_(screen) {}
   int Get() override {
-    screen_.Flush();
-    return input_.Get();
+    if (input_.ReadAhead() == input_.ReadAheadEnd()) screen_.Flush();
+    return input_.Next();
   }
   void GiveBackUnread() override { input_.GiveBackUnread(); }
 

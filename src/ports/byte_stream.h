@@ -28,6 +28,11 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   int Next() { return next_ != end_ ? *next_++ : Get(); }
+  // The bytes read ahead and not taken yet, [ReadAhead(), ReadAheadEnd()): a caller may look at
+  // them and take the first `count` with Skip, without a call per byte.
+  const uint8_t* ReadAhead() const { return next_; }
+  const uint8_t* ReadAheadEnd() const { return end_; }
+  void Skip(size_t count) { next_ += count; }
   virtual int Get() = 0;
   // At the end of the run: hands back what was read ahead but not taken, where that can be done.
   virtual void GiveBackUnread() {}

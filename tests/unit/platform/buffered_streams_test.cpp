@@ -11,7 +11,9 @@
 #include <thread>
 
 #include "platform/streams.h"
+#include "platform/terminal.h"
 #include "program/dialogue.h"
+#include "support/recording_screen.h"
 #include "support/runtime_rig.h"
 
 namespace kestrel {
@@ -141,6 +143,12 @@ const StreamCase kCases[] = {
     {"OutputOverManyBuffers", Repeat("12X\r\n", 5000) + "1\r\n2\r\n3\r\n"},
     {"InputOverManyBlocks", Repeat("1234567", 40000) + "\r\n2\r\n3\r\n"},
     {"Garbage", Garbage(20261223, 20000)},
+    // Runs of characters and line feeds taken from the block at once, the refused groups'
+    // bells counted: a line that stops one short of the limit, and insert mode near it.
+    {"ShortLinesOverTheLimit", Repeat("12\n", 300) + "\r\n1\r\n2\r\n3\r\n"},
+    {"InsertNearTheLimit", Repeat("ab", 120) + "\x1d\x1d\x1d\x12" + Repeat("xyz\n", 10) + "\x12" +
+                               Repeat("q", 40) + "\n\x12" + Repeat("\x01r", 30) +
+                               "\r\n1\r\n2\r\n3\r\n"},
 };
 
 class BufferedStreams : public ::testing::TestWithParam<StreamCase> {};
@@ -168,6 +176,24 @@ TEST(DescriptorSink, KeepsTheFirstErrorAndDropsTheRest) {
   for (int i = 0; i < 200000; ++i) sink.Put('x');  // more than a buffer: no write, no change
   sink.Flush();
   EXPECT_EQ(sink.failure(), ENOSPC);
+}
+
+// The screen is written out before a read of the input, which may wait, and not before each
+// byte that the input has already read ahead.
+TEST(FlushingSource, FlushesTheScreenOnlyBeforeAReadOfTheInput) {
+  int fd = TempFile("abc");
+  lseek(fd, 0, SEEK_SET);
+  DescriptorSource input(fd);
+  testing::RecordingScreen screen(25, 80);
+  FlushingSource source(input, screen);
+  EXPECT_EQ(source.Next(), 'a');
+  EXPECT_EQ(screen.flushes, 1);
+  EXPECT_EQ(source.Next(), 'b');
+  EXPECT_EQ(source.Next(), 'c');
+  EXPECT_EQ(screen.flushes, 1);
+  EXPECT_EQ(source.Next(), -1);
+  EXPECT_EQ(screen.flushes, 2);
+  close(fd);
 }
 
 }  // namespace
