@@ -11,10 +11,11 @@
 #include <string>
 
 #include "console_in/line_editor.h"
-#include "platform/key_source.h"
 #include "platform/terminal.h"
+#include "ports/key_source.h"
 #include "program/runtime.h"
 #include "support/pty_peer.h"
+#include "support/runtime_rig.h"
 
 namespace {
 
@@ -232,13 +233,11 @@ void RunEditor(benchmark::State& state, const std::string& setup,
   terminal.Open(pty.slave());
   ModelScreen model(terminal);
   GeneratedKeys keys(state, terminal, model, setup, cycle);
-  Runtime rt;
-  rt.screen_backend = &model;
-  rt.keyboard = &keys;
-  rt.output_redirected = false;
-  rt.input_redirected = false;
-  StartScreen(rt);
-  ReadLine(rt);
+  testing::RuntimeRig rig;
+  Runtime& rt = rig.rt;
+  rig.TypeOn(keys);
+  rig.StartScreen(model);
+  ReadLine(rt.editor, rt.keys, rt.out);
   TerminalStats timed = keys.Timed();
   if (stays_full && rt.editor.length < 254) state.SkipWithError("the line did not stay full");
   state.counters["bytes_per_key"] =

@@ -12,6 +12,7 @@
 #include "program/dialogue.h"
 #include "program/runtime.h"
 #include "support/pty_peer.h"
+#include "support/runtime_rig.h"
 
 namespace {
 
@@ -37,17 +38,9 @@ class NullSink final : public ByteSink {
   void Put(uint8_t) override {}
 };
 
-struct EndOfRun {
-  int exit_code;
-};
-[[noreturn]] void ThrowEndOfRun(int exit_code) { throw EndOfRun{exit_code}; }
-
-void StartOn(Runtime& rt, Terminal& terminal) {
-  rt.screen_backend = &terminal;
-  rt.keyboard = &terminal;
-  rt.output_redirected = false;
-  rt.input_redirected = false;
-  StartScreen(rt);
+void StartOn(testing::RuntimeRig& rig, Terminal& terminal) {
+  rig.TypeOn(terminal);
+  rig.StartScreen(terminal);
 }
 
 // The editor's work for one key at the end of the line: the cursor hidden while the key is
@@ -56,26 +49,27 @@ void BM_OneCharacterAtTheEndOfALine(benchmark::State& state) {
   AnsweringPeer peer(false);
   Terminal terminal;
   terminal.Open(peer.slave());
-  Runtime rt;
-  StartOn(rt, terminal);
-  WriteText(rt, " BIRINCI SAYIYI GIRIN? ");
-  ShowCursor(rt, CursorShape::Normal);
-  FlushScreen(rt);
+  testing::RuntimeRig rig;
+  Runtime& rt = rig.rt;
+  StartOn(rig, terminal);
+  WriteText(rt.out, " BIRINCI SAYIYI GIRIN? ");
+  ShowCursor(rt.screen, CursorShape::Normal);
+  FlushScreen(rt.screen);
   long writes = 0;
   long bytes = 0;
   for (auto _ : state) {
     if (rt.screen.cursor_column > 70) {
       state.PauseTiming();
-      SetCursorPosition(rt, rt.screen.cursor_row, 24);
-      ShowCursor(rt, CursorShape::Normal);
-      FlushScreen(rt);
+      SetCursorPosition(rt.screen, rt.screen.cursor_row, 24);
+      ShowCursor(rt.screen, CursorShape::Normal);
+      FlushScreen(rt.screen);
       state.ResumeTiming();
     }
     TerminalStats before = terminal.stats();
-    HideCursor(rt);
-    ScreenPutChar(rt, '7');
-    ShowCursor(rt, CursorShape::Normal);
-    FlushScreen(rt);
+    HideCursor(rt.screen);
+    ScreenPutChar(rt.screen, '7');
+    ShowCursor(rt.screen, CursorShape::Normal);
+    FlushScreen(rt.screen);
     writes += terminal.stats().writes - before.writes;
     bytes += terminal.stats().bytes - before.bytes;
   }
@@ -97,18 +91,12 @@ void BM_WholeRunOnTheScreen(benchmark::State& state) {
     terminal.Open(peer.slave());
     KeyboardSource keys(terminal);
     NullSink output;
-    static Runtime rt;
-    rt = Runtime{};
-    rt.standard_input = &keys;
-    rt.standard_output = &output;
-    rt.end_process = ThrowEndOfRun;
-    StartOn(rt, terminal);
-    rt.run.ready = true;
+    testing::RuntimeRig rig;
+    StartOn(rig, terminal);
+    rig.rt.keys.stream = &keys;
+    rig.rt.out.sink = &output;
     TerminalStats before = terminal.stats();  // after the cursor question
-    try {
-      RunDialogue(rt);
-    } catch (const EndOfRun&) {
-    }
+    testing::RunToTheEnd([&] { RunDialogue(rig.rt); });
     writes += terminal.stats().writes - before.writes;
     bytes += terminal.stats().bytes - before.bytes;
   }

@@ -18,9 +18,10 @@
 #include "console_in/line_editor.h"
 #include "console_out/console_output.h"
 #include "console_out/screen_driver.h"
-#include "platform/key_source.h"
 #include "platform/streams.h"
+#include "ports/key_source.h"
 #include "program/runtime.h"
+#include "support/runtime_rig.h"
 
 namespace {
 
@@ -66,10 +67,8 @@ struct Sink final : ByteSink {
   void Put(uint8_t) override {}
 };
 
-// The run is over: the program ended, or the script did.
-struct RunOver {};
-
-[[noreturn]] void EndProcess(int) { throw RunOver{}; }
+// The script is over: the run ends as the program's would.
+[[noreturn]] void ScriptOver() { testing::JumpToTheEnd(0); }
 
 void CheckEditor(const Runtime& rt) {
   const LineEditor& e = rt.editor;
@@ -79,7 +78,7 @@ void CheckEditor(const Runtime& rt) {
   if (std::memchr(e.buffer, '\r', e.length) || std::memchr(e.buffer, '\n', e.length)) Fail();
   const ScreenDriver& s = rt.screen;
   if (s.cursor_row < 1 || s.cursor_row > s.rows) Fail();
-  if (s.cursor_column < 1 || s.cursor_column > GetLineWidth(rt) + 1) Fail();
+  if (s.cursor_column < 1 || s.cursor_column > GetLineWidth(rt.out) + 1) Fail();
 }
 
 // Plays the input; every read is also a moment to check the editor.
@@ -97,7 +96,7 @@ class Script final : public KeySource, public ByteSource {
         }
         gap_ms_ = 0;
       }
-      if (next_ >= size_) throw RunOver{};  // no Hit-any-key wait in a fuzzer
+      if (next_ >= size_) ScriptOver();  // no Hit-any-key wait in a fuzzer
       uint8_t byte = data_[next_++];
       if (byte != 0xFF || next_ >= size_) return byte;
       uint8_t pause = data_[next_++];
@@ -105,7 +104,7 @@ class Script final : public KeySource, public ByteSource {
       gap_ms_ = pause * 10;
     }
   }
-  void DiscardInput() override { throw RunOver{}; }  // Break: the editor's part is done
+  void DiscardInput() override {}
 
   int Get() override {
     CheckEditor(rt_);
@@ -125,33 +124,29 @@ class Script final : public KeySource, public ByteSource {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   uint8_t settings = data[0];
-  static Runtime rt;
-  rt = Runtime{};
+  testing::RuntimeRig rig;
+  Runtime& rt = rig.rt;
   CheckedScreen screen;
   screen.columns = (settings & 4) ? 40 : 80;
   screen.start_row = 1 + (settings >> 3) % kRows;
   Sink output;
   Script script(rt, data + 1, size - 1);
-  rt.standard_output = &output;
-  rt.standard_input = &script;
-  rt.keyboard = &script;
-  rt.screen_backend = &screen;
-  rt.end_process = EndProcess;
-  rt.run.ready = true;
-  rt.output_redirected = false;
-  StartScreen(rt);
-  rt.input_redirected = (settings & 1) != 0;
-  rt.output_redirected = (settings & 2) != 0;
+  rt.out.sink = &output;
+  rt.keys.stream = &script;
+  rig.TypeOn(script);
+  rig.StartScreen(screen);
+  rig.Redirect((settings & 1) != 0, (settings & 2) != 0);
   rt.keys.utf8 = (settings >> 3) >= kRows;
-  try {
+  // Lines until Break, the end of the input or the end of the script.
+  testing::RunToTheEnd([&] {
     for (;;) {
-      WriteText(rt, " BIRINCI SAYIYI GIRIN? ");
-      ReadLine(rt);
+      WriteText(rt.out, " BIRINCI SAYIYI GIRIN? ");
+      LineEnd ending = ReadLine(rt.editor, rt.keys, rt.out);
       CheckEditor(rt);
-      WriteLineEnd(rt);
+      if (ending != LineEnd::Entered) return;
+      WriteLineEnd(rt.out);
     }
-  } catch (const RunOver&) {
-  }
+  });
   CheckEditor(rt);
   return 0;
 }

@@ -18,10 +18,10 @@
 
 #include "numeric/number_format.h"
 #include "program/dialogue.h"
-#include "program/messages.h"
 #include "program/runtime.h"
 #include "program/startup.h"
 #include "support/dialogue_texts.h"
+#include "support/runtime_rig.h"
 
 namespace {
 
@@ -76,12 +76,6 @@ class DataSource final : public kestrel::ByteSource {
   size_t size_;
   size_t next_ = 0;
 };
-
-struct ProcessEnded {
-  int exit_code;
-};
-
-[[noreturn]] void EndProcess(int exit_code) { throw ProcessEnded{exit_code}; }
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -179,17 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* no_environment[] = {nullptr};
 
   SavedSignals signals;
-  kestrel::Runtime rt;
-  rt.standard_output = &output;
-  rt.standard_input = &input;
-  rt.end_process = EndProcess;
-  int exit_code = -1;
-  try {
-    kestrel::StartUp(rt, no_environment);
-    kestrel::RunDialogue(rt);
-  } catch (const ProcessEnded& ended) {
-    exit_code = ended.exit_code;
-  }
+  kestrel::testing::RuntimeRig rig;
+  kestrel::Runtime& rt = rig.rt;
+  rt.out.sink = &output;
+  rt.keys.stream = &input;
+  rt.run.ready = false;  // start-up makes it ready
+  int exit_code = kestrel::testing::RunToTheEnd([&] {
+                    kestrel::StartUp(rt, no_environment);
+                    kestrel::RunDialogue(rt);
+                  }).value_or(-1);
   CheckRun(rt, exit_code, output.View());
   return 0;
 }

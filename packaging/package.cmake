@@ -2,7 +2,7 @@
 # The Debian package: `cpack -G DEB` in a configured and built tree makes
 # kestrel_<version>_<architecture>.deb there. What `cmake --install` puts under the prefix goes
 # into the package under /usr, with the Debian copyright file and change log beside the docs.
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME kestrel)
@@ -10,7 +10,7 @@ set(CPACK_PACKAGE_VENDOR "the Kestrel authors")
 set(CPACK_PACKAGE_CONTACT "Kestrel authors <kestrel@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY kestrel)
-set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Static analysis of the program's own sources (src/ only): clang-tidy with the checked-in
-# .clang-tidy, and cppcheck with tools/cppcheck-suppressions.txt. Exits non-zero on any finding.
+# Static analysis of the program's own sources (src/ only): the include-layer rule
+# (tools/check-layers.sh), clang-tidy with the checked-in .clang-tidy, and cppcheck with
+# tools/cppcheck-suppressions.txt. Exits non-zero on any finding.
 #
 #   tools/lint.sh [BUILD_DIR]
 #
@@ -21,6 +22,11 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 
 status=0
+echo "== include layers"
+if ! "$root/tools/check-layers.sh"; then
+  status=1
+fi
+
 mapfile -t sources < <(find src -name '*.cpp' | sort)
 
 echo "== clang-tidy (${#sources[@]} files)"

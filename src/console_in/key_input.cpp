@@ -2,9 +2,7 @@
 
 #include <array>
 
-#include "platform/glyphs.h"
-#include "platform/key_source.h"
-#include "program/runtime.h"
+#include "ports/code_page.h"
 
 namespace kestrel {
 namespace {
@@ -406,9 +404,9 @@ KeyEvent ConsoleKeyEvent(const TerminalKey& key) {
 
 // Kept out of ReadKey, so that a byte of redirected input, taken hundreds of millions of times
 // from a big input, costs no more than it needs.
-[[gnu::noinline]] KeyEvent ReadConsoleKey(Runtime& rt) {
-  if (rt.keyboard == nullptr) return kEndOfInput;
-  return ConsoleKeyEvent(ReadTerminalKey(*rt.keyboard, rt.keys));
+[[gnu::noinline]] KeyEvent ReadConsoleKey(KeyInput& keys) {
+  if (keys.keyboard == nullptr) return kEndOfInput;
+  return ConsoleKeyEvent(ReadTerminalKey(*keys.keyboard, keys));
 }
 
 }  // namespace
@@ -420,26 +418,26 @@ uint8_t LookUpExtendedKey(uint8_t scan) {
   return edit::kUnknownKey;
 }
 
-KeyEvent ReadKey(Runtime& rt) {
-  if (rt.input_redirected) {
-    int byte = rt.standard_input->Next();
+KeyEvent ReadKey(KeyInput& keys) {
+  if (keys.routing->keys_from_stream) {
+    int byte = keys.stream->Next();
     return byte < 0 ? kEndOfInput : KeyFromCode(static_cast<uint8_t>(byte));
   }
-  return ReadConsoleKey(rt);
+  return ReadConsoleKey(keys);
 }
 
-bool KeyWaiting(Runtime& rt) {
-  if (rt.input_redirected || rt.keyboard == nullptr) return false;
-  if (rt.keys.held_byte >= 0) return true;
-  int byte = rt.keyboard->ReadByte(0);
+bool KeyWaiting(KeyInput& keys) {
+  if (keys.routing->keys_from_stream || keys.keyboard == nullptr) return false;
+  if (keys.held_byte >= 0) return true;
+  int byte = keys.keyboard->ReadByte(0);
   if (byte < 0) return false;
-  rt.keys.held_byte = byte;
+  keys.held_byte = byte;
   return true;
 }
 
-void DiscardTypedAhead(Runtime& rt) {
-  rt.keys.held_byte = -1;
-  if (rt.keyboard != nullptr) rt.keyboard->DiscardInput();
+void DiscardTypedAhead(KeyInput& keys) {
+  keys.held_byte = -1;
+  if (keys.keyboard != nullptr) keys.keyboard->DiscardInput();
 }
 
 }  // namespace kestrel

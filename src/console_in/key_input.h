@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "console_out/routing.h"
+#include "ports/byte_stream.h"
+#include "ports/key_source.h"
 
 namespace kestrel {
-
-struct Runtime;
 
 enum class KeyKind : uint8_t { Character, Edit, EndOfInput };
 
@@ -60,13 +61,11 @@ constexpr bool IsCharacterByte(uint8_t byte) {
   return byte >= 32 || ((kCharacterControlCodes >> byte) & 1U) != 0;
 }
 
-inline constexpr int kFunctionKeys = 12;
-
-// The label texts of F1 to F12, shown by the key line. Nothing in this program sets them, so a
-// function key always gives its editing code.
-inline constexpr std::string_view kFunctionKeyLabels[kFunctionKeys] = {};
-
+// Key input's state and where its keys come from.
 struct KeyInput {
+  KeySource* keyboard = nullptr;  // the terminal's input; null when there is none
+  ByteSource* stream = nullptr;   // standard input
+  const Routing* routing = nullptr;
   int held_byte = -1;  // a terminal byte already read (by KeyWaiting) that the next key starts with
   // The terminal's erase character, which its Backspace key sends; set from the terminal's
   // settings at start-up. 0 means the terminal has none.
@@ -80,12 +79,12 @@ struct KeyInput {
 uint8_t LookUpExtendedKey(uint8_t scan);
 
 // The next key, waiting for it when none is ready.
-KeyEvent ReadKey(Runtime& rt);
+KeyEvent ReadKey(KeyInput& keys);
 
 // For the terminal only: true when a key can be read without waiting. Never blocks.
-bool KeyWaiting(Runtime& rt);
+bool KeyWaiting(KeyInput& keys);
 
 // Drops every key typed ahead on the terminal.
-void DiscardTypedAhead(Runtime& rt);
+void DiscardTypedAhead(KeyInput& keys);
 
 }  // namespace kestrel

@@ -5,65 +5,64 @@
 #include <cstring>
 #include <string_view>
 
-#include "console_in/key_input.h"
-#include "console_out/console_output.h"
+#include "console_out/report_channel.h"
 #include "console_out/screen_driver.h"
-#include "program/errors.h"
-#include "program/runtime.h"
 
 namespace kestrel {
 namespace {
+
+// What the editing of one line works on.
+struct Line {
+  LineEditor& editor;
+  KeyInput& keys;
+  ConsoleOutput& out;
+  ScreenDriver& screen;
+  const Routing& routing;
+};
 
 // ---- The screen side ------------------------------------------------------------------------
 
 // With both standard handles redirected nothing is shown while typing and the cursor is left
 // alone; the screen is not even touched.
-bool ScreenSilent(const Runtime& rt) { return rt.input_redirected && rt.output_redirected; }
+bool ScreenSilent(const Line& ed) { return ed.routing.screen_silent; }
 
 // While typing the echo is for the screen only; once the line is done it is output proper, and
 // a redirected output gets it too (the screen keeps its copy when the keys came from it).
-void Echo(Runtime& rt, uint8_t c) {
-  if (!rt.editor.done) {
-    if (!ScreenSilent(rt)) ScreenPutChar(rt, c);
+void Echo(Line& ed, uint8_t c) {
+  if (!ed.editor.done) {
+    if (!ScreenSilent(ed)) ScreenPutChar(ed.screen, c);
     return;
   }
-  WriteChar(rt, c);
-  if (rt.output_redirected && !rt.input_redirected) ScreenPutChar(rt, c);
+  WriteChar(ed.out, c);
+  if (ed.routing.screen_mirrors_line) ScreenPutChar(ed.screen, c);
 }
 
-// One cell to the left; from column 1 to the last column of the row above. A line that has
-// scrolled off the top of the screen cannot be followed there, so row 1 is as far as it goes.
-void MoveLeftOneCell(Runtime& rt) {
-  if (ScreenSilent(rt)) return;
-  const ScreenDriver& screen = rt.screen;
-  if (screen.cursor_column > 1) {
-    SetCursorPosition(rt, screen.cursor_row, screen.cursor_column - 1);
-  } else if (screen.cursor_row > 1) {
-    SetCursorPosition(rt, screen.cursor_row - 1, GetLineWidth(rt));
-  }
+// One cell to the left, as the screen goes back.
+void MoveLeftOneCell(Line& ed) {
+  if (!ScreenSilent(ed)) MoveCursorBack(ed.screen);
 }
 
-void MoveLeftBy(Runtime& rt, int cells) {
-  for (int i = 0; i < cells; ++i) MoveLeftOneCell(rt);
+void MoveLeftBy(Line& ed, int cells) {
+  for (int i = 0; i < cells; ++i) MoveLeftOneCell(ed);
 }
 
 // When the last echo filled the row's last column the cursor would sit beyond the margin; the
 // character at `index` (a blank at the end) is echoed so that it shows in column 1 of the next
 // row, scrolled into view.
-void MarginStep(Runtime& rt, int index) {
-  const LineEditor& e = rt.editor;
-  if (rt.screen.cursor_column != GetLineWidth(rt) + 1) return;
-  Echo(rt, index < e.length ? e.buffer[index] : ' ');
-  MoveLeftOneCell(rt);
+void MarginStep(Line& ed, int index) {
+  const LineEditor& e = ed.editor;
+  if (!AtPendingWrap(ed.screen)) return;
+  Echo(ed, index < e.length ? e.buffer[index] : ' ');
+  MoveLeftOneCell(ed);
 }
 
-void HideEditCursor(Runtime& rt) {
-  if (!ScreenSilent(rt)) HideCursor(rt);
+void HideEditCursor(Line& ed) {
+  if (!ScreenSilent(ed)) HideCursor(ed.screen);
 }
 
-void ShowEditCursor(Runtime& rt) {
-  if (!ScreenSilent(rt))
-    ShowCursor(rt, rt.editor.insert_mode ? CursorShape::Insert : CursorShape::Normal);
+void ShowEditCursor(Line& ed) {
+  if (!ScreenSilent(ed))
+    ShowCursor(ed.screen, ed.editor.insert_mode ? CursorShape::Insert : CursorShape::Normal);
 }
 
 void NoteRedrawMarks(LineEditor& e) {
@@ -74,18 +73,18 @@ void NoteRedrawMarks(LineEditor& e) {
 
 // Rewrites the line from the first changed index, blanks what a shorter line left behind, and
 // brings the screen cursor to the cursor's character.
-void Redraw(Runtime& rt) {
-  LineEditor& e = rt.editor;
-  if (ScreenSilent(rt) && !e.done) return;  // nothing is shown before the line is done
-  MoveLeftBy(rt, e.screen_index - e.first_changed);
-  for (int i = e.first_changed; i < e.length; ++i) Echo(rt, e.buffer[i]);
+void Redraw(Line& ed) {
+  LineEditor& e = ed.editor;
+  if (ScreenSilent(ed) && !e.done) return;  // nothing is shown before the line is done
+  MoveLeftBy(ed, e.screen_index - e.first_changed);
+  for (int i = e.first_changed; i < e.length; ++i) Echo(ed, e.buffer[i]);
   int left_over = e.old_length - e.length;
-  for (int i = 0; i < left_over; ++i) Echo(rt, ' ');
-  MoveLeftBy(rt, left_over);
+  for (int i = 0; i < left_over; ++i) Echo(ed, ' ');
+  MoveLeftBy(ed, left_over);
   if (e.cursor < e.length) {
-    MoveLeftBy(rt, e.length - e.cursor);
+    MoveLeftBy(ed, e.length - e.cursor);
   } else {
-    MarginStep(rt, e.cursor);
+    MarginStep(ed, e.cursor);
   }
 }
 
@@ -93,36 +92,36 @@ void Redraw(Runtime& rt) {
 
 // Puts n characters in at the cursor, inserting or overwriting; a group that would make the
 // line longer than the limit is refused whole, with the bell.
-void PutIntoLine(Runtime& rt, const uint8_t* chars, int n) {
-  LineEditor& e = rt.editor;
+void PutIntoLine(Line& ed, const uint8_t* chars, int n) {
+  LineEditor& e = ed.editor;
   NoteRedrawMarks(e);
   if (e.insert_mode) {
-    if (e.length + n > kMaxLineLength) return SoundBell(rt);
+    if (e.length + n > kMaxLineLength) return SoundBell(ed.out);
     std::memmove(e.buffer + e.cursor + n, e.buffer + e.cursor, e.length - e.cursor + 1);
     e.length += n;
   } else {
     int beyond_end = n - (e.length - e.cursor);
     if (beyond_end > 0) {
-      if (e.cursor + n > kMaxLineLength) return SoundBell(rt);
+      if (e.cursor + n > kMaxLineLength) return SoundBell(ed.out);
       e.length += beyond_end;
       e.buffer[e.length] = 0;
     }
   }
   std::memcpy(e.buffer + e.cursor, chars, n);
   e.cursor += n;
-  Redraw(rt);
+  Redraw(ed);
 }
 
-void PutPending(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void PutPending(Line& ed) {
+  LineEditor& e = ed.editor;
   if (e.pending_count == 0) return;
-  PutIntoLine(rt, e.pending, e.pending_count);
+  PutIntoLine(ed, e.pending, e.pending_count);
   e.pending_count = 0;
 }
 
-void AddPending(Runtime& rt, uint8_t c) {
-  LineEditor& e = rt.editor;
-  if (e.pending_count == kMaxPending) PutPending(rt);
+void AddPending(Line& ed, uint8_t c) {
+  LineEditor& e = ed.editor;
+  if (e.pending_count == kMaxPending) PutPending(ed);
   e.pending[e.pending_count++] = c;
 }
 
@@ -139,139 +138,141 @@ bool IsWordCharacter(uint8_t c) {
 
 // ---- The editing actions --------------------------------------------------------------------
 
-void StepLeft(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void StepLeft(Line& ed) {
+  LineEditor& e = ed.editor;
   if (e.cursor == 0) return;
-  MoveLeftOneCell(rt);
+  MoveLeftOneCell(ed);
   --e.cursor;
 }
 
-void StepRight(Runtime& rt) {
-  LineEditor& e = rt.editor;
-  Echo(rt, e.buffer[e.cursor]);
+void StepRight(Line& ed) {
+  LineEditor& e = ed.editor;
+  Echo(ed, e.buffer[e.cursor]);
   ++e.cursor;
-  MarginStep(rt, e.cursor);
+  MarginStep(ed, e.cursor);
 }
 
 // At the end of the line Right types a blank.
-void Right(Runtime& rt) {
-  LineEditor& e = rt.editor;
-  if (e.cursor < e.length) return StepRight(rt);
-  AddPending(rt, ' ');
+void Right(Line& ed) {
+  LineEditor& e = ed.editor;
+  if (e.cursor < e.length) return StepRight(ed);
+  AddPending(ed, ' ');
 }
 
 // Looks first at the character left of the cursor, so from a word's start it reaches the
 // previous word's start.
-void WordLeft(Runtime& rt) {
-  const LineEditor& e = rt.editor;
+void WordLeft(Line& ed) {
+  const LineEditor& e = ed.editor;
   int target = e.cursor;
   while (target > 0 && !IsWordCharacter(e.buffer[target - 1])) --target;
   while (target > 0 && IsWordCharacter(e.buffer[target - 1])) --target;
-  while (e.cursor > target) StepLeft(rt);
+  while (e.cursor > target) StepLeft(ed);
 }
 
-void WordRight(Runtime& rt) {
-  const LineEditor& e = rt.editor;
+void WordRight(Line& ed) {
+  const LineEditor& e = ed.editor;
   int target = e.cursor;
   while (target < e.length && IsWordCharacter(e.buffer[target])) ++target;
   while (target < e.length && !IsWordCharacter(e.buffer[target])) ++target;
-  while (e.cursor < target) StepRight(rt);
+  while (e.cursor < target) StepRight(ed);
 }
 
-void Home(Runtime& rt) {
-  NoteRedrawMarks(rt.editor);
-  rt.editor.cursor = 0;
-  Redraw(rt);
+void Home(Line& ed) {
+  NoteRedrawMarks(ed.editor);
+  ed.editor.cursor = 0;
+  Redraw(ed);
 }
 
-void End(Runtime& rt) {
-  NoteRedrawMarks(rt.editor);
-  rt.editor.cursor = rt.editor.length;
-  Redraw(rt);
+void End(Line& ed) {
+  NoteRedrawMarks(ed.editor);
+  ed.editor.cursor = ed.editor.length;
+  Redraw(ed);
 }
 
-void EraseToEnd(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void EraseToEnd(Line& ed) {
+  LineEditor& e = ed.editor;
   NoteRedrawMarks(e);
   e.length = e.cursor;
   e.buffer[e.length] = 0;
-  Redraw(rt);
+  Redraw(ed);
 }
 
-void EraseLine(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void EraseLine(Line& ed) {
+  LineEditor& e = ed.editor;
   NoteRedrawMarks(e);
   e.cursor = 0;
   e.first_changed = 0;
   e.length = 0;
   e.buffer[0] = 0;
-  Redraw(rt);
+  Redraw(ed);
 }
 
 // At index 0 Backspace takes the line's first character.
-void Backspace(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void Backspace(Line& ed) {
+  LineEditor& e = ed.editor;
   NoteRedrawMarks(e);
   if (e.length == 0) return;
   if (e.cursor > 0) --e.cursor;
   DeleteAt(e, e.cursor);
-  Redraw(rt);
+  Redraw(ed);
 }
 
-void Delete(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void Delete(Line& ed) {
+  LineEditor& e = ed.editor;
   NoteRedrawMarks(e);
   if (e.cursor == e.length) return;
   DeleteAt(e, e.cursor);
-  Redraw(rt);
+  Redraw(ed);
 }
 
 // Blanks up to the next multiple of 8, counted from the line's start.
-void Tab(Runtime& rt) {
+void Tab(Line& ed) {
   static constexpr uint8_t kBlanks[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  PutIntoLine(rt, kBlanks, 8 - rt.editor.cursor % 8);
+  PutIntoLine(ed, kBlanks, 8 - ed.editor.cursor % 8);
 }
 
-void SwitchInsertMode(Runtime& rt) { rt.editor.insert_mode = !rt.editor.insert_mode; }
+void SwitchInsertMode(Line& ed) { ed.editor.insert_mode = !ed.editor.insert_mode; }
 
-void Bell(Runtime& rt) { SoundBell(rt); }
+void ToggleKeyLine(Line& ed) { SwitchKeyLine(ed.screen); }
 
-void Nothing(Runtime&) {}
+void Bell(Line& ed) { SoundBell(ed.out); }
+
+void Nothing(Line&) {}
 
 // The line is complete. The print position goes back to where the cursor stood, so number
 // entry's line end starts from there.
-void Enter(Runtime& rt) {
-  LineEditor& e = rt.editor;
+void Enter(Line& ed) {
+  LineEditor& e = ed.editor;
   e.done = true;
-  int row = rt.screen.cursor_row;
-  int column = rt.screen.cursor_column;
-  if (ScreenSilent(rt)) {  // only standard output shows the line: as one text
-    WriteText(rt, std::string_view(reinterpret_cast<const char*>(e.buffer), e.length));
-  } else if (rt.output_redirected) {
-    MoveLeftBy(rt, e.cursor);
-    for (int i = 0; i < e.length; ++i) Echo(rt, e.buffer[i]);
-    MarginStep(rt, e.length);
+  ScreenCursor at = GetCursor(ed.screen);
+  if (ScreenSilent(ed)) {  // only standard output shows the line: as one text
+    WriteText(ed.out, std::string_view(reinterpret_cast<const char*>(e.buffer), e.length));
+  } else if (ed.routing.screen_mirrors_line) {
+    MoveLeftBy(ed, e.cursor);
+    for (int i = 0; i < e.length; ++i) Echo(ed, e.buffer[i]);
+    MarginStep(ed, e.length);
   } else {
-    End(rt);
+    End(ed);
   }
-  if (!ScreenSilent(rt)) SetCursorPosition(rt, row, column);
+  if (!ScreenSilent(ed)) SetCursorPosition(ed.screen, at.row, at.column);
 }
 
-[[noreturn]] void Break(Runtime& rt) {
-  rt.editor.done = true;
-  End(rt);
-  HandleBreak(rt);
+// The line ends here, shown up to its end; ReadLine's caller acts on the Break.
+void Break(Line& ed) {
+  ed.editor.done = true;
+  ed.editor.ending = LineEnd::Break;
+  End(ed);
 }
 
 // Characters still pending are not put in: the line is never delivered anyway.
-[[noreturn]] void EndOfInput(Runtime& rt) {
-  rt.editor.done = true;
-  End(rt);
-  RaiseError(rt, kErrorInputPastEnd);
+void EndOfInput(Line& ed) {
+  ed.editor.done = true;
+  ed.editor.ending = LineEnd::EndOfInput;
+  End(ed);
 }
 
 struct EditAction {
-  void (*act)(Runtime&) = Bell;
+  void (*act)(Line&) = Bell;
   bool ends_insert = false;  // the code turns insert mode off before it acts
 };
 
@@ -291,7 +292,7 @@ constexpr std::array<EditAction, edit::kUnknownKey + 1> MakeActionTable() {
   table[edit::kBackspace] = {Backspace, false};
   table[edit::kTab] = {Tab, false};
   table[edit::kSwitchInsert] = {SwitchInsertMode, false};
-  table[edit::kSwitchKeyLine] = {SwitchKeyLine, false};
+  table[edit::kSwitchKeyLine] = {ToggleKeyLine, false};
   table[edit::kDelete] = {Delete, false};
   for (int code = edit::kFirstFunctionKey; code <= edit::kLastFunctionKey; ++code) {
     table[code] = {Nothing, false};
@@ -305,85 +306,37 @@ constexpr std::array<EditAction, edit::kUnknownKey + 1> MakeActionTable() {
 }
 constexpr std::array<EditAction, edit::kUnknownKey + 1> kActions = MakeActionTable();
 
-void PerformEditCode(Runtime& rt, uint8_t code) {
-  PutPending(rt);
+void PerformEditCode(Line& ed, uint8_t code) {
+  PutPending(ed);
   const EditAction& action = kActions[code <= edit::kUnknownKey ? code : edit::kUnknownKey];
-  if (action.ends_insert) rt.editor.insert_mode = false;
-  action.act(rt);
+  if (action.ends_insert) ed.editor.insert_mode = false;
+  action.act(ed);
 }
 
 // Typed-ahead characters gather while further keys are ready and go in as one group; the
 // screen is brought up to date before the editor waits.
-KeyEvent WaitForKey(Runtime& rt) {
-  bool console = !rt.input_redirected;
-  bool key_ready = console && KeyWaiting(rt);
-  if (console && !key_ready) PutPending(rt);
-  ShowEditCursor(rt);
-  if (!key_ready) FlushScreen(rt);
-  if (console && !key_ready) FlushStandardOutput(rt);
-  KeyEvent key = ReadKey(rt);
-  HideEditCursor(rt);
+KeyEvent WaitForKey(Line& ed) {
+  bool console = !ed.routing.keys_from_stream;
+  bool key_ready = console && KeyWaiting(ed.keys);
+  if (console && !key_ready) PutPending(ed);
+  ShowEditCursor(ed);
+  if (!key_ready) FlushScreen(ed.screen);
+  if (console && !key_ready) FlushStandardOutput(ed.out);
+  KeyEvent key = ReadKey(ed.keys);
+  HideEditCursor(ed);
   return key;
 }
 
-void HandleKey(Runtime& rt, const KeyEvent& key) {
+void HandleKey(Line& ed, const KeyEvent& key) {
   switch (key.kind) {
     case KeyKind::Character:
-      return AddPending(rt, key.code);
+      return AddPending(ed, key.code);
     case KeyKind::Edit:
-      return PerformEditCode(rt, key.code);
+      return PerformEditCode(ed, key.code);
     case KeyKind::EndOfInput:
-      EndOfInput(rt);
+      return EndOfInput(ed);
   }
 }
-
-// The bottom row's function key numbers: 8 columns per key, the label cut or padded to 6
-// characters (5 for key 10, whose number takes two).
-void DrawKeyLabels(Runtime& rt) {
-  int keys = GetLineWidth(rt) / 8;
-  if (keys > 10) keys = 10;
-  for (int k = 1; k <= keys; ++k) {
-    int width = 6;
-    if (k == 10) {
-      ScreenPutChar(rt, '1');
-      ScreenPutChar(rt, '0');
-      width = 5;
-    } else {
-      ScreenPutChar(rt, static_cast<uint8_t>('0' + k));
-    }
-    std::string_view label = kFunctionKeyLabels[k - 1];
-    for (int i = 0; i < width; ++i) {
-      ScreenPutChar(rt, i < static_cast<int>(label.size()) ? static_cast<uint8_t>(label[i]) : ' ');
-    }
-    ScreenPutChar(rt, ' ');
-  }
-}
-
-}  // namespace
-
-// Draws the bottom row as the key line's state says, leaving the logical cursor where it was.
-void ShowKeyLine(Runtime& rt) {
-  ScreenDriver& screen = rt.screen;
-  if (!screen.used) return;
-  int row = screen.cursor_row;
-  int column = screen.cursor_column;
-  HideCursor(rt);
-  SetCursorPosition(rt, screen.bottom_row, 1);
-  if (screen.key_line_on) {
-    DrawKeyLabels(rt);
-  } else {
-    BlankRestOfRow(rt);
-  }
-  SetCursorPosition(rt, row, column);
-}
-
-void SwitchKeyLine(Runtime& rt) {
-  rt.screen.draw_key_line = ShowKeyLine;  // a form feed draws the bottom row again
-  rt.screen.key_line_on = !rt.screen.key_line_on;
-  ShowKeyLine(rt);
-}
-
-namespace {
 
 // A fresh editor state, all but the line buffer's bytes behind its terminating zero, which
 // nothing reads: clearing the whole buffer for every line is most of a short line's cost.
@@ -393,6 +346,7 @@ void StartLine(LineEditor& e) {
   e.cursor = 0;
   e.insert_mode = false;
   e.done = false;
+  e.ending = LineEnd::Entered;
   e.pending_count = 0;
   e.screen_index = 0;
   e.first_changed = 0;
@@ -403,19 +357,6 @@ void StartLine(LineEditor& e) {
 // limit (overwriting from the cursor, the line ends at least where the group does).
 bool RefusesGroup(const LineEditor& e, int n) {
   return n > kMaxLineLength - (e.insert_mode ? e.length : e.cursor);
-}
-
-// The bells of `count` refused groups, as one run of output where the output is redirected.
-void RingBells(Runtime& rt, int count) {
-  static constexpr uint8_t kBells[] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7,
-                                       7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
-  if (!rt.output_redirected) {
-    for (int i = 0; i < count; ++i) SoundBell(rt);
-    return;
-  }
-  for (int left = count; left > 0; left -= static_cast<int>(sizeof kBells)) {
-    rt.standard_output->PutRun(kBells, std::min<size_t>(static_cast<size_t>(left), sizeof kBells));
-  }
 }
 
 // Where the run of character bytes from `from` ends: eight bytes at a time while none of them
@@ -434,8 +375,8 @@ const uint8_t* EndOfCharacters(const uint8_t* from, const uint8_t* end) {
 // Puts the group that is pending into the line; when the line refuses it, the refusal is only
 // counted in `bells`, to be rung with the others. Bells already counted are rung
 // before a group goes in, so that the output keeps its order.
-void PutPendingOrCount(Runtime& rt, int& bells) {
-  LineEditor& e = rt.editor;
+void PutPendingOrCount(Line& ed, int& bells) {
+  LineEditor& e = ed.editor;
   if (e.pending_count == 0) return;
   if (RefusesGroup(e, e.pending_count)) {
     NoteRedrawMarks(e);  // as the refused group leaves them
@@ -443,17 +384,17 @@ void PutPendingOrCount(Runtime& rt, int& bells) {
     ++bells;
     return;
   }
-  RingBells(rt, bells);
+  SoundBells(ed.out, bells);
   bells = 0;
-  PutPending(rt);
+  PutPending(ed);
 }
 
 // n characters joining the pending group one after another, the group going in whenever it is
 // full and another character comes. Once the line refuses a full group it refuses every
 // further one (a refusal changes nothing), so the outcome is worked out at once: each further
 // full group is refused and the last one stays pending.
-void AddCharacters(Runtime& rt, const uint8_t* chars, size_t n, int& bells) {
-  LineEditor& e = rt.editor;
+void AddCharacters(Line& ed, const uint8_t* chars, size_t n, int& bells) {
+  LineEditor& e = ed.editor;
   constexpr auto kGroup = static_cast<size_t>(kMaxPending);
   while (n > 0) {
     if (e.pending_count == kMaxPending) {
@@ -466,7 +407,7 @@ void AddCharacters(Runtime& rt, const uint8_t* chars, size_t n, int& bells) {
         e.pending_count = static_cast<int>(kept);
         return;
       }
-      PutPendingOrCount(rt, bells);
+      PutPendingOrCount(ed, bells);
     }
     size_t part = std::min(n, kGroup - static_cast<size_t>(e.pending_count));
     uint8_t* to = e.pending + e.pending_count;
@@ -483,13 +424,13 @@ void AddCharacters(Runtime& rt, const uint8_t* chars, size_t n, int& bells) {
 // nothing else but end insert mode. The bells of refused groups are rung together, in their
 // place in the output: nothing else is output meanwhile. Stops at any other byte and at the
 // end of the block.
-void TakeReadAheadKeys(Runtime& rt) {
-  ByteSource& input = *rt.standard_input;
+void TakeReadAheadKeys(Line& ed) {
+  ByteSource& input = *ed.keys.stream;
   const uint8_t* next = input.ReadAhead();
   const uint8_t* const end = input.ReadAheadEnd();
   const uint8_t* const start = next;
   int bells = 0;
-  LineEditor& e = rt.editor;
+  LineEditor& e = ed.editor;
   for (;;) {
     const uint8_t* run = next;
     next = EndOfCharacters(next, end);
@@ -503,41 +444,44 @@ void TakeReadAheadKeys(Runtime& rt) {
       e.pending_count = 0;
       ++bells;
     } else {
-      AddCharacters(rt, run, n, bells);
+      AddCharacters(ed, run, n, bells);
       if (!line_feed) break;
-      PutPendingOrCount(rt, bells);
+      PutPendingOrCount(ed, bells);
     }
     e.insert_mode = false;
     ++next;
   }
-  if (bells > 0) RingBells(rt, bells);
+  if (bells > 0) SoundBells(ed.out, bells);
   input.Skip(static_cast<size_t>(next - start));
 }
 
 }  // namespace
 
-void ReadLine(Runtime& rt) {
-  LineEditor& e = rt.editor;
+LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
+  Line ed{editor, keys, out, *out.screen, *out.routing};
+  LineEditor& e = editor;
   StartLine(e);
-  MarginStep(rt, 0);
-  HideEditCursor(rt);
+  MarginStep(ed, 0);
+  HideEditCursor(ed);
   // With both handles redirected there is no cursor to show and no screen to bring up to date
   // before a wait, so the keys are taken as they come.
-  if (ScreenSilent(rt)) {
+  if (ScreenSilent(ed)) {
     while (!e.done) {
-      TakeReadAheadKeys(rt);
-      KeyEvent key = ReadKey(rt);
+      TakeReadAheadKeys(ed);
+      KeyEvent key = ReadKey(ed.keys);
       // Most keys are characters that join the pending group: taken here, inlined.
       if (key.kind == KeyKind::Character && e.pending_count < kMaxPending) {
-        AddPending(rt, key.code);
+        AddPending(ed, key.code);
       } else {
-        HandleKey(rt, key);
+        HandleKey(ed, key);
       }
     }
   } else {
-    while (!e.done) HandleKey(rt, WaitForKey(rt));
+    while (!e.done) HandleKey(ed, WaitForKey(ed));
   }
-  HideEditCursor(rt);
+  // After Break or the end of input the screen stays as the line's last echo left it.
+  if (e.ending == LineEnd::Entered) HideEditCursor(ed);
+  return e.ending;
 }
 
 }  // namespace kestrel

@@ -3,12 +3,17 @@
 
 #include <cstdint>
 
-namespace kestrel {
+#include "console_in/key_input.h"
+#include "console_out/console_output.h"
 
-struct Runtime;
+namespace kestrel {
 
 inline constexpr int kMaxLineLength = 255;
 inline constexpr int kMaxPending = 16;  // typed-ahead characters put into the line as one group
+
+// How a line ended: Enter took it, or Break or the end of redirected input ended the typing,
+// which the caller acts on.
+enum class LineEnd : uint8_t { Entered, Break, EndOfInput };
 
 // The editor's state; fresh for every line.
 struct LineEditor {
@@ -17,6 +22,7 @@ struct LineEditor {
   int cursor = 0;  // index of the character under the cursor, 0 .. length
   bool insert_mode = false;
   bool done = false;  // Enter, Break or the end of input: echo now goes through console output
+  LineEnd ending = LineEnd::Entered;  // how, once done
   uint8_t pending[kMaxPending] = {};
   int pending_count = 0;
   // Redraw marks: where the screen cursor stands in the line, the first index to rewrite, and
@@ -26,15 +32,8 @@ struct LineEditor {
   int old_length = 0;
 };
 
-// Returns when Enter ends the line; Break and the end of redirected input end the program.
-// The print position is then where the cursor stood when Enter was pressed.
-void ReadLine(Runtime& rt);
-
-// Switches the key line on the bottom row on or off; it stays so across lines.
-void SwitchKeyLine(Runtime& rt);
-
-// Draws the bottom row as the key line's state says (the key numbers, or blanks), leaving the
-// logical cursor where it was; nothing is drawn before the screen is in use.
-void ShowKeyLine(Runtime& rt);
+// Reads one line into the editor's buffer with its keys, echoing it through console output.
+// After Enter the print position is where the cursor stood when it was pressed.
+LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out);
 
 }  // namespace kestrel

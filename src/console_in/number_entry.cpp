@@ -1,10 +1,8 @@
 #include "console_in/number_entry.h"
 
-#include "console_in/line_editor.h"
-#include "console_out/console_output.h"
+#include "console_out/messages.h"
 #include "console_out/screen_driver.h"
 #include "numeric/convert_field.h"
-#include "program/runtime.h"
 
 namespace kestrel {
 namespace {
@@ -13,9 +11,9 @@ constexpr uint8_t kNoQuestionMark = 0x01;
 constexpr uint8_t kNoLineEnd = 0x02;
 
 // Writes a message's text through console output; an id without a text writes nothing.
-void WriteMessage(Runtime& rt, MessageId id) {
+void WriteMessage(ConsoleOutput& out, MessageId id) {
   std::optional<std::string_view> text = LookUpMessage(WithStatementClass(id));
-  if (text) WriteText(rt, *text);
+  if (text) WriteText(out, *text);
 }
 
 // The one place where a conversion error becomes the message printed before "Redo from start".
@@ -34,66 +32,64 @@ MessageId MessageForConversionError(ConversionError error) {
 // Converts the typed line into the entry's values. Returns true when the line is accepted.
 // The conversion hands its errors back in its result rather than raising them, so this is where
 // they are intercepted: one comes back in `error` and never reaches the error report.
-bool ConvertLine(Runtime& rt, MessageId& error) {
-  const uint8_t* line = rt.editor.buffer;
+bool ConvertLine(EntryState& entry, const LineEditor& editor, MessageId& error) {
+  const uint8_t* line = editor.buffer;
   int position = 0;
-  for (int item = 0; item < rt.entry.item_count; ++item) {
+  for (int item = 0; item < entry.item_count; ++item) {
     ConversionResult field = ConvertField(line, position);
     if (field.error != ConversionError::None) {
       error = MessageForConversionError(field.error);
       return false;
     }
-    rt.entry.values[item] = field.value;
+    entry.values[item] = field.value;
     position = field.position;
-    bool last = item + 1 == rt.entry.item_count;
+    bool last = item + 1 == entry.item_count;
     if (last) return field.next == 0;
     if (field.next != ',') return false;
   }
   return true;
 }
 
-void AskAgain(Runtime& rt, MessageId error) {
+void AskAgain(ConsoleOutput& out, MessageId error) {
   if (error != 0) {
-    WriteLineEnd(rt);
-    WriteMessage(rt, error);
+    WriteLineEnd(out);
+    WriteMessage(out, error);
   }
-  WriteLineEnd(rt);
-  WriteMessage(rt, message::kRedoFromStart);
-  WriteLineEnd(rt);
+  WriteLineEnd(out);
+  WriteMessage(out, message::kRedoFromStart);
+  WriteLineEnd(out);
 }
 
 }  // namespace
 
-void BeginEntry(Runtime& rt, std::string_view prompt, const EntryItemList& items) {
-  EntryState& entry = rt.entry;
+LineEnd BeginEntry(EntryState& entry, LineEditor& editor, KeyInput& keys, ConsoleOutput& out,
+                   std::string_view prompt, const EntryItemList& items) {
   entry.item_count = items.count - 1;
   entry.next_value = 0;
   for (;;) {
-    WriteText(rt, prompt);
+    WriteText(out, prompt);
     if ((items.flags & kNoQuestionMark) == 0) {
-      WriteChar(rt, '?');
-      WriteChar(rt, ' ');
+      WriteChar(out, '?');
+      WriteChar(out, ' ');
     }
-    ReadLine(rt);
+    LineEnd ending = ReadLine(editor, keys, out);
+    if (ending != LineEnd::Entered) return ending;
     if ((items.flags & kNoLineEnd) == 0) {
-      WriteLineEnd(rt);
+      WriteLineEnd(out);
       // The screen showed the typing, so it moves to a new row as well.
-      if (rt.output_redirected && !rt.input_redirected) ScreenPutChar(rt, '\r');
+      if (out.routing->screen_mirrors_line) ScreenPutChar(*out.screen, '\r');
     }
     MessageId error = 0;
-    if (ConvertLine(rt, error)) {
-      FlushScreen(rt);
-      return;
+    if (ConvertLine(entry, editor, error)) {
+      FlushScreen(*out.screen);
+      return LineEnd::Entered;
     }
-    AskAgain(rt, error);
+    AskAgain(out, error);
   }
 }
 
-void StoreSingle(Runtime& rt, float& target) {
-  EntryState& entry = rt.entry;
-  target = entry.values[entry.next_value++];
-}
+void StoreSingle(EntryState& entry, float& target) { target = entry.values[entry.next_value++]; }
 
-void EndEntry(Runtime& rt) { rt.entry = EntryState{}; }
+void EndEntry(EntryState& entry) { entry = EntryState{}; }
 
 }  // namespace kestrel

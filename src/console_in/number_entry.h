@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kestrel {
+#include "console_in/key_input.h"
+#include "console_in/line_editor.h"
+#include "console_out/console_output.h"
 
-struct Runtime;
+namespace kestrel {
 
 inline constexpr int kMaxEntryItems = 8;
 inline constexpr uint8_t kItemSingle = 4;
@@ -24,8 +26,11 @@ struct EntryState {
   int next_value = 0;
 };
 
-void BeginEntry(Runtime& rt, std::string_view prompt, const EntryItemList& items);
-void StoreSingle(Runtime& rt, float& target);
-void EndEntry(Runtime& rt);
+// Asks with prompt until a typed line gives the items' values. Returns Entered then, or how
+// the typing ended without a line (Break, the end of input), for the caller to act on.
+LineEnd BeginEntry(EntryState& entry, LineEditor& editor, KeyInput& keys, ConsoleOutput& out,
+                   std::string_view prompt, const EntryItemList& items);
+void StoreSingle(EntryState& entry, float& target);
+void EndEntry(EntryState& entry);
 
 }  // namespace kestrel

@@ -2,35 +2,33 @@
 
 #include <cstring>
 
-#include "console_out/screen_driver.h"
 #include "numeric/number_format.h"
-#include "program/runtime.h"
 
 namespace kestrel {
 namespace {
 
 // Redirected output does not wrap; only line ends, tabs and the page controls move the column.
-void WriteStreamChar(Runtime& rt, uint8_t c) {
-  uint8_t& column = rt.print.stream_column;
+void WriteStreamChar(ConsoleOutput& out, uint8_t c) {
+  uint8_t& column = out.print.stream_column;
   switch (c) {
     case '\n':
     case '\r': {
       static constexpr uint8_t kLineEnd[] = {'\r', '\n'};
-      rt.standard_output->PutRun(kLineEnd, 2);
+      out.sink->PutRun(kLineEnd, 2);
       column = 1;
       return;
     }
     case 0x0B:
     case 0x0C:
-      rt.standard_output->Put(c);
+      out.sink->Put(c);
       column = 1;
       return;
     case '\t':
-      rt.standard_output->Put(c);
+      out.sink->Put(c);
       column = static_cast<uint8_t>((column + 7) / 8 * 8 + 1);  // the next 8k + 1 past column
       return;
     default:
-      rt.standard_output->Put(c);
+      out.sink->Put(c);
       ++column;
       return;
   }
@@ -58,84 +56,85 @@ size_t EndOfPlainRun(const uint8_t* chars, size_t from, size_t count) {
   return end;
 }
 
-void WriteStreamText(Runtime& rt, const uint8_t* chars, size_t count) {
+void WriteStreamText(ConsoleOutput& out, const uint8_t* chars, size_t count) {
   size_t i = 0;
   while (i < count) {
     size_t end = EndOfPlainRun(chars, i, count);
     if (end > i) {
-      rt.standard_output->PutRun(chars + i, end - i);
-      rt.print.stream_column = static_cast<uint8_t>(rt.print.stream_column + (end - i));
+      out.sink->PutRun(chars + i, end - i);
+      out.print.stream_column = static_cast<uint8_t>(out.print.stream_column + (end - i));
     }
-    if (end < count) WriteStreamChar(rt, chars[end++]);
+    if (end < count) WriteStreamChar(out, chars[end++]);
     i = end;
   }
 }
 
-void EndItem(Runtime& rt, PrintSeparator separator) {
+void EndItem(ConsoleOutput& out, PrintSeparator separator) {
   if (separator == PrintSeparator::EndLine) {
-    WriteLineEnd(rt);
-    ResetPrintState(rt);
+    WriteLineEnd(out);
+    ResetPrintState(out);
   }
-  FlushScreen(rt);
+  FlushScreen(*out.screen);
 }
 
 }  // namespace
 
-int GetPrintColumn(const Runtime& rt) {
-  return rt.output_redirected ? rt.print.stream_column - 1 : rt.screen.cursor_column - 1;
+int GetPrintColumn(const ConsoleOutput& out) {
+  return out.routing->text_to_stream ? out.print.stream_column - 1
+                                     : GetCursor(*out.screen).column - 1;
 }
 
-int GetLineWidth(const Runtime& rt) { return rt.print.line_width; }
+int GetLineWidth(const ConsoleOutput& out) { return out.screen->line_width; }
 
-void ResetPrintState(Runtime&) {
+void ResetPrintState(ConsoleOutput&) {
   // The program never changes its output device or item routines, so there is nothing to undo.
 }
 
-void WriteChar(Runtime& rt, uint8_t c) {
-  if (rt.output_redirected) {
-    WriteStreamChar(rt, c);
+void WriteChar(ConsoleOutput& out, uint8_t c) {
+  if (out.routing->text_to_stream) {
+    WriteStreamChar(out, c);
   } else {
-    ScreenPutChar(rt, c);
+    ScreenPutChar(*out.screen, c);
   }
 }
 
-void WriteLineEnd(Runtime& rt) { WriteChar(rt, '\r'); }
+void WriteLineEnd(ConsoleOutput& out) { WriteChar(out, '\r'); }
 
-void WriteText(Runtime& rt, std::string_view text) {
+void WriteText(ConsoleOutput& out, std::string_view text) {
   const auto* chars = reinterpret_cast<const uint8_t*>(text.data());
-  if (!rt.output_redirected) {
-    ScreenWriteRun(rt, chars, text.size());
+  if (!out.routing->text_to_stream) {
+    ScreenWriteRun(*out.screen, chars, text.size());
     return;
   }
-  WriteStreamText(rt, chars, text.size());
+  WriteStreamText(out, chars, text.size());
 }
 
-void FlushStandardOutput(Runtime& rt) {
-  if (rt.standard_output != nullptr) rt.standard_output->Flush();
+void FlushStandardOutput(ConsoleOutput& out) {
+  if (out.sink != nullptr) out.sink->Flush();
 }
 
-void FitItem(Runtime& rt, size_t length) {
-  int column = GetPrintColumn(rt);
-  int room = GetLineWidth(rt) - column;
+void FitItem(ConsoleOutput& out, size_t length) {
+  int column = GetPrintColumn(out);
+  int room = GetLineWidth(out) - column;
   bool fits = length < 256 && static_cast<int>(length) <= room;
-  if (!fits && column > 0) WriteLineEnd(rt);
+  if (!fits && column > 0) WriteLineEnd(out);
 }
 
-void PrintString(Runtime& rt, std::string_view text, PrintSeparator separator) {
-  FitItem(rt, text.size());
-  WriteText(rt, text);
-  EndItem(rt, separator);
+void PrintString(ConsoleOutput& out, std::string_view text, PrintSeparator separator) {
+  FitItem(out, text.size());
+  WriteText(out, text);
+  EndItem(out, separator);
 }
 
-void PrintSingle(Runtime& rt, float value, PrintSeparator separator) {
+void PrintSingle(ConsoleOutput& out, float value, PrintSeparator separator) {
   NumberText number = FormatSingle(value);
   char item[kMaxNumberText + 1];
   for (int i = 0; i < number.length; ++i) item[i] = number.chars[i];
   item[number.length] = ' ';
   std::string_view text(item, number.length + 1u);
-  FitItem(rt, text.size());
-  WriteText(rt, text);
-  EndItem(rt, separator);
+  FitItem(out, text.size());
+  WriteText(out, text);
+  EndItem(out, separator);
 }
 
 }  // namespace kestrel

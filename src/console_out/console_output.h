@@ -5,29 +5,40 @@
 #include <cstdint>
 #include <string_view>
 
-namespace kestrel {
+#include "console_out/routing.h"
+#include "console_out/screen_driver.h"
+#include "ports/byte_stream.h"
 
-struct Runtime;
+namespace kestrel {
 
 enum class PrintSeparator { StayOnLine, EndLine };
 
+// LineWidth is the screen driver's, which sets it at start.
 struct PrintState {
-  uint8_t line_width = 80;    // positions in a line; the screen's start may make it 40
   uint8_t stream_column = 1;  // 1-based column of redirected output, counted modulo 256
 };
 
-void PrintString(Runtime& rt, std::string_view text, PrintSeparator separator);
-void PrintSingle(Runtime& rt, float value, PrintSeparator separator);
-void WriteText(Runtime& rt, std::string_view text);
-void WriteChar(Runtime& rt, uint8_t c);
-void WriteLineEnd(Runtime& rt);
+// What console output works on: the print state, standard output and the screen, and the
+// routing that says which of the two shows the text.
+struct ConsoleOutput {
+  PrintState print;
+  ByteSink* sink = nullptr;  // standard output
+  ScreenDriver* screen = nullptr;
+  const Routing* routing = nullptr;
+};
+
+void PrintString(ConsoleOutput& out, std::string_view text, PrintSeparator separator);
+void PrintSingle(ConsoleOutput& out, float value, PrintSeparator separator);
+void WriteText(ConsoleOutput& out, std::string_view text);
+void WriteChar(ConsoleOutput& out, uint8_t c);
+void WriteLineEnd(ConsoleOutput& out);
 // Hands what standard output has gathered to the system: before the program waits for a key
 // or a byte, and at the end.
-void FlushStandardOutput(Runtime& rt);
+void FlushStandardOutput(ConsoleOutput& out);
 // Starts a new line first when an item of `length` characters does not fit on this one.
-void FitItem(Runtime& rt, size_t length);
-int GetPrintColumn(const Runtime& rt);
-int GetLineWidth(const Runtime& rt);
-void ResetPrintState(Runtime& rt);
+void FitItem(ConsoleOutput& out, size_t length);
+int GetPrintColumn(const ConsoleOutput& out);
+int GetLineWidth(const ConsoleOutput& out);
+void ResetPrintState(ConsoleOutput& out);
 
 }  // namespace kestrel

@@ -1,22 +1,13 @@
 #include "console_out/screen_driver.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
-
-#include "console_out/console_output.h"
-#include "program/messages.h"
-#include "program/runtime.h"
 
 namespace kestrel {
 namespace {
 
-// The pause before shut-down's key wait, so that a key still held down is not taken.
-constexpr long kKeyWaitPauseNs = 300'000'000;
-// How long the rest of a key's escape sequence may take to arrive after its first byte.
-constexpr int kKeyTailMs = 30;
+ScreenBackend& Backend(ScreenDriver& s) { return *s.backend; }
 
-ScreenBackend& Backend(Runtime& rt) { return *rt.screen_backend; }
+int Width(const ScreenDriver& s) { return s.line_width; }
 
 // The two layouts' widths where the terminal has room for them; a narrower terminal is used
 // at its own width, so that nothing is ever written beyond its right edge.
@@ -38,171 +29,158 @@ bool InsideWindow(const ScreenDriver& s) {
   return s.cursor_row >= s.window_top && s.cursor_row <= s.window_bottom;
 }
 
-void ClampCursor(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void ClampCursor(ScreenDriver& s) {
   s.cursor_row = std::clamp(s.cursor_row, 1, s.rows);
-  s.cursor_column = std::clamp(s.cursor_column, 1, GetLineWidth(rt) + 1);
+  s.cursor_column = std::clamp(s.cursor_column, 1, Width(s) + 1);
 }
 
 // The terminal changed its size: the window follows the new row count and the cursor the row
 // the terminal moved it to; LineWidth stays, as the dialogue's print position depends on it.
-void ApplyResize(Runtime& rt, const TerminalInfo& now) {
-  ScreenDriver& s = rt.screen;
+void ApplyResize(ScreenDriver& s, const TerminalInfo& now) {
   SetRows(s, std::max(1, now.rows));
   s.cursor_row = std::min(now.cursor_row, s.window_bottom);
-  ClampCursor(rt);
-  if (s.used) Backend(rt).SetScrollRegion(s.window_top, s.window_bottom);
+  ClampCursor(s);
+  if (s.used) Backend(s).SetScrollRegion(s.window_top, s.window_bottom);
 }
 
 // Every operation starts here: false when there is no terminal to draw on.
-bool Begin(Runtime& rt) {
-  if (!rt.screen.present || rt.screen_backend == nullptr) return false;
+bool Begin(ScreenDriver& s) {
+  if (!s.present || s.backend == nullptr) return false;
   TerminalInfo now;
-  if (Backend(rt).TakeResize(now)) ApplyResize(rt, now);
+  if (Backend(s).TakeResize(now)) ApplyResize(s, now);
   return true;
 }
 
-void ScrollWindowNow(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void ScrollWindowNow(ScreenDriver& s) {
   if (s.window_top == s.window_bottom) {
-    Backend(rt).BlankRect(s.window_top, 1, s.window_top, GetLineWidth(rt));
+    Backend(s).BlankRect(s.window_top, 1, s.window_top, Width(s));
   } else {
-    Backend(rt).ScrollUp(s.window_top, s.window_bottom);
+    Backend(s).ScrollUp(s.window_top, s.window_bottom);
   }
 }
 
 // Run once, before the first cell, clear or cursor change.
-void EnsureUsed(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void EnsureUsed(ScreenDriver& s) {
   if (s.used) return;
   s.used = true;
-  Backend(rt).SetScrollRegion(s.window_top, s.window_bottom);
-  if (s.started_on_last_row) ScrollWindowNow(rt);
+  Backend(s).SetScrollRegion(s.window_top, s.window_bottom);
+  if (s.started_on_last_row) ScrollWindowNow(s);
 }
 
-bool BeginDrawing(Runtime& rt) {
-  if (!Begin(rt)) return false;
-  EnsureUsed(rt);
+bool BeginDrawing(ScreenDriver& s) {
+  if (!Begin(s)) return false;
+  EnsureUsed(s);
   return true;
 }
 
-void SetShape(Runtime& rt, CursorShape shape) {
-  if (rt.screen.shape_set == shape) return;
-  rt.screen.shape_set = shape;
-  Backend(rt).SetCursorShape(shape);
+void SetShape(ScreenDriver& s, CursorShape shape) {
+  if (s.shape_set == shape) return;
+  s.shape_set = shape;
+  Backend(s).SetCursorShape(shape);
 }
 
 // A pending wrap shows the cursor in the last column.
-void PlaceHardwareCursor(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
-  Backend(rt).PlaceCursor(s.cursor_row, std::min(s.cursor_column, GetLineWidth(rt)));
+void PlaceHardwareCursor(ScreenDriver& s) {
+  Backend(s).PlaceCursor(s.cursor_row, std::min(s.cursor_column, Width(s)));
 }
 
-void RestCursor(Runtime& rt) {
-  PlaceHardwareCursor(rt);
-  SetShape(rt, CursorShape::Hidden);
+void RestCursor(ScreenDriver& s) {
+  PlaceHardwareCursor(s);
+  SetShape(s, CursorShape::Hidden);
 }
 
 // Once the cursor is hidden, printable output leaves it where it is.
-void RestAfterPrintable(Runtime& rt) {
-  if (rt.screen.shape_set != CursorShape::Hidden) RestCursor(rt);
+void RestAfterPrintable(ScreenDriver& s) {
+  if (s.shape_set != CursorShape::Hidden) RestCursor(s);
 }
 
 // Down a row in the same column, scrolling at the foot of the window.
-void LineFeedNow(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void LineFeedNow(ScreenDriver& s) {
   if (s.cursor_row >= s.window_bottom) {
     s.cursor_row = s.window_bottom;
-    ScrollWindowNow(rt);
+    ScrollWindowNow(s);
   } else {
     ++s.cursor_row;
   }
 }
 
-void NewLineNow(Runtime& rt) {
-  rt.screen.cursor_column = 1;
-  LineFeedNow(rt);
+void NewLineNow(ScreenDriver& s) {
+  s.cursor_column = 1;
+  LineFeedNow(s);
 }
 
-void BlankBottomRow(Runtime& rt) {
-  int row = rt.screen.bottom_row;
-  Backend(rt).BlankRect(row, 1, row, GetLineWidth(rt));
+void BlankBottomRow(ScreenDriver& s) {
+  int row = s.bottom_row;
+  Backend(s).BlankRect(row, 1, row, Width(s));
 }
 
-void PutPrintable(Runtime& rt, uint8_t c) {
-  ScreenDriver& s = rt.screen;
-  if (s.cursor_column > GetLineWidth(rt)) NewLineNow(rt);
-  Backend(rt).PutCells(s.cursor_row, s.cursor_column, &c, 1);
+void PutPrintable(ScreenDriver& s, uint8_t c) {
+  if (s.cursor_column > Width(s)) NewLineNow(s);
+  Backend(s).PutCells(s.cursor_row, s.cursor_column, &c, 1);
   ++s.cursor_column;
 }
 
-void ClearWindowNow(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
-  Backend(rt).BlankRect(s.window_top, 1, s.window_bottom, GetLineWidth(rt));
+void ClearWindowNow(ScreenDriver& s) {
+  Backend(s).BlankRect(s.window_top, 1, s.window_bottom, Width(s));
   s.cursor_row = s.window_top;
   s.cursor_column = 1;
 }
 
-void Bell(Runtime& rt) { SoundBell(rt); }
+void Bell(ScreenDriver& s) { ScreenBell(s); }
 
 // Tab stops every 8 columns; the end of a row also ends a tab, which matters only on a
 // terminal narrower than 40 columns, whose width need not be a multiple of 8.
-void Tab(Runtime& rt) {
+void Tab(ScreenDriver& s) {
   do {
-    PutPrintable(rt, ' ');
-  } while ((rt.screen.cursor_column - 1) % 8 != 0 && rt.screen.cursor_column <= GetLineWidth(rt));
+    PutPrintable(s, ' ');
+  } while ((s.cursor_column - 1) % 8 != 0 && s.cursor_column <= Width(s));
 }
 
-void Home(Runtime& rt) {
-  rt.screen.cursor_row = rt.screen.window_top;
-  rt.screen.cursor_column = 1;
+void Home(ScreenDriver& s) {
+  s.cursor_row = s.window_top;
+  s.cursor_column = 1;
 }
 
 // The bottom row is drawn again: the key line when it is on, else blanks.
-void FormFeed(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
-  ClearWindowNow(rt);
-  if (s.key_line_on && s.draw_key_line != nullptr) {
-    s.draw_key_line(rt);
+void FormFeed(ScreenDriver& s) {
+  ClearWindowNow(s);
+  if (s.key_line_on) {
+    ShowKeyLine(s);
   } else {
-    BlankBottomRow(rt);
+    BlankBottomRow(s);
   }
-  Home(rt);
+  Home(s);
 }
 
-void Right(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
-  if (s.cursor_column < GetLineWidth(rt)) {
+void Right(ScreenDriver& s) {
+  if (s.cursor_column < Width(s)) {
     ++s.cursor_column;
   } else if (s.cursor_row == s.window_bottom || !InsideWindow(s)) {
-    s.cursor_column = GetLineWidth(rt);
+    s.cursor_column = Width(s);
   } else {
     ++s.cursor_row;
     s.cursor_column = 1;
   }
 }
 
-void Left(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void Left(ScreenDriver& s) {
   if (s.cursor_column > 1) {
     --s.cursor_column;
   } else if (s.cursor_row != s.window_top && InsideWindow(s)) {
     --s.cursor_row;
-    s.cursor_column = GetLineWidth(rt);
+    s.cursor_column = Width(s);
   }
 }
 
-void Up(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void Up(ScreenDriver& s) {
   if (s.cursor_row != s.window_top && InsideWindow(s)) --s.cursor_row;
 }
 
-void Down(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
+void Down(ScreenDriver& s) {
   if (s.cursor_row != s.window_bottom && InsideWindow(s)) ++s.cursor_row;
 }
 
-using ControlAction = void (*)(Runtime&);
+using ControlAction = void (*)(ScreenDriver&);
 
 // The control characters of screen output; every other byte below 32 is shown as a glyph.
 constexpr ControlAction kControls[32] = {
@@ -214,166 +192,193 @@ constexpr ControlAction kControls[32] = {
 
 ControlAction ControlFor(uint8_t c) { return c < 32 ? kControls[c] : nullptr; }
 
-void PutChar(Runtime& rt, uint8_t c) {
+void PutChar(ScreenDriver& s, uint8_t c) {
   if (ControlAction action = ControlFor(c)) {
-    action(rt);
-    RestCursor(rt);
+    action(s);
+    RestCursor(s);
     return;
   }
-  PutPrintable(rt, c);
-  RestAfterPrintable(rt);
+  PutPrintable(s, c);
+  RestAfterPrintable(s);
 }
 
 // Writes the printable characters that fit on the row straight as one run; returns how many.
-size_t PutRun(Runtime& rt, const uint8_t* chars, size_t count) {
-  ScreenDriver& s = rt.screen;
-  size_t room = static_cast<size_t>(GetLineWidth(rt) - s.cursor_column + 1);
+size_t PutRun(ScreenDriver& s, const uint8_t* chars, size_t count) {
+  size_t room = static_cast<size_t>(Width(s) - s.cursor_column + 1);
   size_t limit = std::min(room, count);
   size_t n = 0;
   while (n < limit && chars[n] >= 0x20) ++n;
-  if (n > 0) Backend(rt).PutCells(s.cursor_row, s.cursor_column, chars, n);
+  if (n > 0) Backend(s).PutCells(s.cursor_row, s.cursor_column, chars, n);
   s.cursor_column += static_cast<int>(n);
   return n;
 }
 
-void SleepNs(long ns) {
-  timespec left{0, ns};
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+// The bottom row's function key numbers: 8 columns per key, the label cut or padded to 6
+// characters (5 for key 10, whose number takes two).
+void DrawKeyLabels(ScreenDriver& s) {
+  int keys = Width(s) / 8;
+  if (keys > 10) keys = 10;
+  for (int k = 1; k <= keys; ++k) {
+    int width = 6;
+    if (k == 10) {
+      ScreenPutChar(s, '1');
+      ScreenPutChar(s, '0');
+      width = 5;
+    } else {
+      ScreenPutChar(s, static_cast<uint8_t>('0' + k));
+    }
+    std::string_view label = kFunctionKeyLabels[k - 1];
+    for (int i = 0; i < width; ++i) {
+      ScreenPutChar(s, i < static_cast<int>(label.size()) ? static_cast<uint8_t>(label[i]) : ' ');
+    }
+    ScreenPutChar(s, ' ');
   }
 }
 
 }  // namespace
 
-void StartScreen(Runtime& rt) {
-  ScreenDriver& s = rt.screen;
-  if (s.present || rt.screen_backend == nullptr) return;
-  TerminalInfo info = Backend(rt).Query();
+void StartScreen(ScreenDriver& s) {
+  if (s.present || s.backend == nullptr) return;
+  TerminalInfo info = Backend(s).Query();
   s.present = true;
   s.used = false;
-  rt.print.line_width = LineWidthFor(std::max(1, info.columns));
+  s.line_width = LineWidthFor(std::max(1, info.columns));
   SetRows(s, std::max(1, info.rows));
   s.cursor_row = info.cursor_row;
   s.cursor_column = info.cursor_column;
-  ClampCursor(rt);
+  ClampCursor(s);
   if (s.cursor_row == s.bottom_row && s.bottom_row != s.window_bottom) {
     s.cursor_row = s.window_bottom;
     s.started_on_last_row = true;
   }
 }
 
-void RestoreScreen(Runtime& rt) {
-  if (!rt.screen.used || !Begin(rt)) return;  // a screen never drawn on is left as found
-  ScreenDriver& s = rt.screen;
+void RestoreScreen(ScreenDriver& s) {
+  if (!s.used || !Begin(s)) return;  // a screen never drawn on is left as found
   if (s.key_line_on) {
     s.key_line_on = false;
-    BlankBottomRow(rt);
+    BlankBottomRow(s);
   }
-  Backend(rt).SetScrollRegion(1, s.rows);
-  PlaceHardwareCursor(rt);
-  SetShape(rt, CursorShape::Saved);
-  Backend(rt).Flush();
+  Backend(s).SetScrollRegion(1, s.rows);
+  PlaceHardwareCursor(s);
+  SetShape(s, CursorShape::Saved);
+  Backend(s).Flush();
 }
 
-void ReleaseScreen(Runtime& rt) {
-  if (rt.screen_backend != nullptr) Backend(rt).Release();
+void ReleaseScreen(ScreenDriver& s) {
+  if (s.backend != nullptr) Backend(s).Release();
 }
 
-void ScreenPutChar(Runtime& rt, uint8_t c) {
-  if (BeginDrawing(rt)) PutChar(rt, c);
+void ScreenPutChar(ScreenDriver& s, uint8_t c) {
+  if (BeginDrawing(s)) PutChar(s, c);
 }
 
 // The same result as ScreenPutChar for each character in turn.
-void ScreenWriteRun(Runtime& rt, const uint8_t* chars, size_t count) {
-  if (!BeginDrawing(rt)) return;
+void ScreenWriteRun(ScreenDriver& s, const uint8_t* chars, size_t count) {
+  if (!BeginDrawing(s)) return;
   size_t i = 0;
   while (i < count) {
-    if (rt.screen.cursor_column > GetLineWidth(rt)) {
-      PutChar(rt, chars[i++]);
+    if (s.cursor_column > Width(s)) {
+      PutChar(s, chars[i++]);
       continue;
     }
-    size_t written = PutRun(rt, chars + i, count - i);
+    size_t written = PutRun(s, chars + i, count - i);
     i += written;
     bool stopped_by_control = i < count && chars[i] < 0x20;
-    if (stopped_by_control) PutChar(rt, chars[i++]);
+    if (stopped_by_control) PutChar(s, chars[i++]);
   }
-  RestAfterPrintable(rt);
+  RestAfterPrintable(s);
 }
 
-void ScreenNewLine(Runtime& rt) {
-  if (!BeginDrawing(rt)) return;
-  NewLineNow(rt);
-  RestCursor(rt);
+void ScreenNewLine(ScreenDriver& s) {
+  if (!BeginDrawing(s)) return;
+  NewLineNow(s);
+  RestCursor(s);
 }
 
-void HideCursor(Runtime& rt) {
-  if (BeginDrawing(rt)) RestCursor(rt);
+void HideCursor(ScreenDriver& s) {
+  if (BeginDrawing(s)) RestCursor(s);
 }
 
-void ShowCursor(Runtime& rt, CursorShape shape) {
-  if (!BeginDrawing(rt)) return;
-  PlaceHardwareCursor(rt);
-  SetShape(rt, shape);
+void ShowCursor(ScreenDriver& s, CursorShape shape) {
+  if (!BeginDrawing(s)) return;
+  PlaceHardwareCursor(s);
+  SetShape(s, shape);
 }
 
-void SetCursorPosition(Runtime& rt, int row, int column) {
-  if (!BeginDrawing(rt)) return;
-  rt.screen.cursor_row = row;
-  rt.screen.cursor_column = column;
-  ClampCursor(rt);
-  RestCursor(rt);
+void SetCursorPosition(ScreenDriver& s, int row, int column) {
+  if (!BeginDrawing(s)) return;
+  s.cursor_row = row;
+  s.cursor_column = column;
+  ClampCursor(s);
+  RestCursor(s);
 }
 
-void SoundBell(Runtime& rt) {
-  if (rt.output_redirected) {
-    DirectConsoleOut(rt, 7);
-  } else if (Begin(rt)) {
-    Backend(rt).Bell();
+ScreenCursor GetCursor(const ScreenDriver& s) { return {s.cursor_row, s.cursor_column}; }
+
+bool AtPendingWrap(const ScreenDriver& s) { return s.cursor_column == Width(s) + 1; }
+
+void MoveCursorBack(ScreenDriver& s) {
+  if (s.cursor_column > 1) {
+    SetCursorPosition(s, s.cursor_row, s.cursor_column - 1);
+  } else if (s.cursor_row > 1) {
+    SetCursorPosition(s, s.cursor_row - 1, Width(s));
   }
 }
 
-void BlankRestOfRow(Runtime& rt) {
-  if (!BeginDrawing(rt)) return;
-  ScreenDriver& s = rt.screen;
-  if (s.cursor_column <= GetLineWidth(rt))
-    Backend(rt).BlankRect(s.cursor_row, s.cursor_column, s.cursor_row, GetLineWidth(rt));
+void ScreenBell(ScreenDriver& s) {
+  if (Begin(s)) Backend(s).Bell();
+}
+
+void BlankRestOfRow(ScreenDriver& s) {
+  if (!BeginDrawing(s)) return;
+  if (s.cursor_column <= Width(s))
+    Backend(s).BlankRect(s.cursor_row, s.cursor_column, s.cursor_row, Width(s));
 }
 
 // The report channel: a carriage return goes to column 1, a line feed one row down (scrolling
 // the window at its foot), the bell rings; every other byte is a glyph.
-void ScreenDirectChar(Runtime& rt, uint8_t c) {
-  if (!BeginDrawing(rt)) return;
-  ScreenDriver& s = rt.screen;
+void ScreenDirectChar(ScreenDriver& s, uint8_t c) {
+  if (!BeginDrawing(s)) return;
   switch (c) {
     case '\r':
       s.cursor_column = 1;
       break;
     case '\n':
-      LineFeedNow(rt);
+      LineFeedNow(s);
       break;
     case 7:
-      Backend(rt).Bell();
+      Backend(s).Bell();
       return;
     default:
-      PutPrintable(rt, c);
-      RestAfterPrintable(rt);
+      PutPrintable(s, c);
+      RestAfterPrintable(s);
       return;
   }
-  RestCursor(rt);
+  RestCursor(s);
 }
 
-void FlushScreen(Runtime& rt) {
-  if (rt.screen_backend != nullptr) Backend(rt).Flush();
+void FlushScreen(ScreenDriver& s) {
+  if (s.backend != nullptr) Backend(s).Flush();
 }
 
-void WaitForAnyKey(Runtime& rt) {
-  FlushScreen(rt);
-  SleepNs(kKeyWaitPauseNs);
-  if (rt.keyboard == nullptr) return;
-  rt.keyboard->DiscardInput();
-  rt.keyboard->ReadByte(-1);
-  while (rt.keyboard->ReadByte(kKeyTailMs) >= 0) {
+// Draws the bottom row as the key line's state says, leaving the logical cursor where it was.
+void ShowKeyLine(ScreenDriver& s) {
+  if (!s.used) return;
+  ScreenCursor cursor = GetCursor(s);
+  HideCursor(s);
+  SetCursorPosition(s, s.bottom_row, 1);
+  if (s.key_line_on) {
+    DrawKeyLabels(s);
+  } else {
+    BlankRestOfRow(s);
   }
-  rt.keyboard->DiscardInput();
+  SetCursorPosition(s, cursor.row, cursor.column);
+}
+
+void SwitchKeyLine(ScreenDriver& s) {
+  s.key_line_on = !s.key_line_on;
+  ShowKeyLine(s);
 }
 
 }  // namespace kestrel

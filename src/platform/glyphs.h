@@ -4,13 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ports/code_page.h"
+
 namespace kestrel {
-
-// The code page 437 glyph of a byte as a Unicode code point (byte 0 is a blank).
-uint16_t GlyphCodePoint(uint8_t byte);
-
-// The byte 127 to 255 whose glyph is the code point, -1 when there is none.
-int CodePageByte(uint32_t code_point);
 
 // Writes the glyph of byte into out (room for 3 bytes): its UTF-8 form when utf8 is set, else
 // printable ASCII as itself and a stand-in for everything else. Returns the length.

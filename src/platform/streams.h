@@ -6,43 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ports/byte_stream.h"
+
 namespace kestrel {
-
-// Where redirected output goes, in the order of the calls. What a sink gathers reaches the
-// system at the latest when it is flushed.
-class ByteSink {
- public:
-  virtual ~ByteSink() = default;
-  virtual void Put(uint8_t byte) = 0;
-  virtual void PutRun(const uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) Put(bytes[i]);
-  }
-  // Hands everything gathered to the system; called before the program waits and at the end.
-  virtual void Flush() {}
-  // The error number of the first write that failed for good, 0 while none has.
-  virtual int failure() const { return 0; }
-};
-
-// Where redirected input comes from. Get returns the next byte, or -1 at the end of the input.
-// Next does the same, taking a byte the source has already read ahead without a call.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  int Next() { return next_ != end_ ? *next_++ : Get(); }
-  // The bytes read ahead and not taken yet, [ReadAhead(), ReadAheadEnd()): a caller may look at
-  // them and take the first `count` with Skip, without a call per byte.
-  const uint8_t* ReadAhead() const { return next_; }
-  const uint8_t* ReadAheadEnd() const { return end_; }
-  void Skip(size_t count) { next_ += count; }
-  virtual int Get() = 0;
-  // At the end of the run: hands back what was read ahead but not taken, where that can be done.
-  virtual void GiveBackUnread() {}
-
- protected:
-  // The bytes read ahead and not taken yet, for a source that reads ahead.
-  const uint8_t* next_ = nullptr;
-  const uint8_t* end_ = nullptr;
-};
 
 // A descriptor's output gathered in one fixed buffer and written out when it fills and when it
 // is flushed. A write cut short by a signal or taking part of the bytes is continued; a

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console_out/screen_driver.h"
-#include "platform/key_source.h"
 #include "platform/streams.h"
+#include "ports/key_source.h"
+#include "ports/screen_backend.h"
 
 namespace kestrel {
 

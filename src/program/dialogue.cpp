@@ -5,6 +5,7 @@
 
 #include "console_in/number_entry.h"
 #include "console_out/console_output.h"
+#include "program/errors.h"
 #include "program/runtime.h"
 #include "program/startup.h"
 
@@ -26,11 +27,13 @@ void CopySingle(float& to, const float& from) { std::memcpy(&to, &from, sizeof t
 // Statement addresses name the running call in an error report.
 void Ask(Runtime& rt, std::string_view prompt, float& target, uint16_t address) {
   rt.statement_address = address;
-  BeginEntry(rt, prompt, kOneSingle);
+  LineEnd ending = BeginEntry(rt.entry, rt.editor, rt.keys, rt.out, prompt, kOneSingle);
+  if (ending == LineEnd::Break) HandleBreak(rt);
+  if (ending == LineEnd::EndOfInput) RaiseError(rt, kErrorInputPastEnd);
   rt.statement_address = static_cast<uint16_t>(address + 0x12);
-  StoreSingle(rt, target);
+  StoreSingle(rt.entry, target);
   rt.statement_address = static_cast<uint16_t>(address + 0x17);
-  EndEntry(rt);
+  EndEntry(rt.entry);
 }
 
 }  // namespace
@@ -38,7 +41,7 @@ void Ask(Runtime& rt, std::string_view prompt, float& target, uint16_t address) 
 void RunDialogue(Runtime& rt) {
   Variables& v = rt.variables;
   rt.statement_address = 0x0039;
-  PrintString(rt, kTitle, PrintSeparator::EndLine);
+  PrintString(rt.out, kTitle, PrintSeparator::EndLine);
   Ask(rt, kFirstPrompt, v.a, 0x004B);
   Ask(rt, kSecondPrompt, v.b, 0x0074);
   Ask(rt, kThirdPrompt, v.c, 0x009D);
@@ -51,9 +54,9 @@ void RunDialogue(Runtime& rt) {
   if (v.c > v.m) CopySingle(v.m, v.c);
 
   rt.statement_address = 0x010D;
-  PrintString(rt, kResultLabel, PrintSeparator::StayOnLine);
+  PrintString(rt.out, kResultLabel, PrintSeparator::StayOnLine);
   rt.statement_address = 0x011A;
-  PrintSingle(rt, v.m, PrintSeparator::EndLine);
+  PrintSingle(rt.out, v.m, PrintSeparator::EndLine);
   rt.statement_address = 0x011F;
   EndProgram(rt);
 }

@@ -1,7 +1,7 @@
 // Run-time errors: raising them, reporting them, and the Break key.
 #pragma once
 
-#include "program/messages.h"
+#include "console_out/messages.h"
 
 namespace kestrel {
 

@@ -121,19 +121,19 @@ int main(int argc, char** argv) {
   standard_output.FlushOnEndingSignals();
   static kestrel::Terminal terminal;
   static kestrel::Runtime rt;
-  rt.standard_output = &standard_output;
-  rt.standard_input = &standard_input;
+  rt.out.sink = &standard_output;
+  rt.keys.stream = &standard_input;
   // The screen is the terminal of standard output, else that of standard input; with neither
   // there is no screen and nothing is ever written to a terminal.
   if (terminal.Open()) {
     static kestrel::FlushingSource flushing_input(standard_input, terminal);
-    rt.standard_input = &flushing_input;
-    rt.screen_backend = &terminal;
-    rt.keyboard = &terminal;
+    rt.keys.stream = &flushing_input;
+    rt.screen.backend = &terminal;
+    rt.keys.keyboard = &terminal;
   }
   rt.end_process = EndProcess;
   kestrel::StartUp(rt, environ);
-  if (rt.keyboard != nullptr) {
+  if (rt.keys.keyboard != nullptr) {
     rt.keys.erase_character = terminal.erase_character();
     rt.keys.utf8 = terminal.utf8();
   }

@@ -1,4 +1,5 @@
-// The whole state of one run, owned by main and handed down by reference.
+// The whole state of one run, owned by main and handed down by reference: the composition
+// root, which gives each subsystem its own parts and wires them together.
 #pragma once
 
 #include <cstdint>
@@ -7,10 +8,9 @@
 #include "console_in/line_editor.h"
 #include "console_in/number_entry.h"
 #include "console_out/console_output.h"
+#include "console_out/messages.h"
+#include "console_out/routing.h"
 #include "console_out/screen_driver.h"
-#include "platform/key_source.h"
-#include "platform/streams.h"
-#include "program/messages.h"
 
 namespace kestrel {
 
@@ -26,28 +26,35 @@ struct Variables {
   float m = 0.0f;
 };
 
+// The pause before shut-down's key wait, so that a key still held down is not taken.
+inline constexpr long kKeyWaitPauseNs = 300'000'000;
+
 struct Runtime {
+  Runtime() {
+    out.screen = &screen;
+    out.routing = &routing;
+    keys.routing = &routing;
+  }
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
   RunState run;
   MessageId pending_error = 0;
   uint8_t exit_code = 0;
-  bool input_redirected = true;
-  bool output_redirected = true;
   uint16_t statement_address = 0;  // of the dialogue's running call, for the error report
   Variables variables;
 
-  PrintState print;
-  ScreenDriver screen;
+  Routing routing;      // set by start-up from the standard handles
+  ScreenDriver screen;  // .backend: the terminal, null when there is none
+  ConsoleOutput out;    // .sink: standard output
+  KeyInput keys;        // .stream: standard input; .keyboard: the terminal's keys
   LineEditor editor;
-  KeyInput keys;
   EntryState entry;
 
-  ByteSink* standard_output = nullptr;
-  ByteSource* standard_input = nullptr;
-  ScreenBackend* screen_backend = nullptr;  // null when there is no terminal
-  KeySource* keyboard = nullptr;            // the terminal's input; null when there is none
   // Ends the process once shut-down has put everything back; tests replace it. It must not
-  // return (it may throw back into a test).
+  // return.
   void (*end_process)(int exit_code) = nullptr;
+  long key_wait_pause_ns = kKeyWaitPauseNs;  // tests that reach the key wait make it 0
 };
 
 }  // namespace kestrel

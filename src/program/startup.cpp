@@ -4,8 +4,11 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "console_out/report_channel.h"
 #include "console_out/screen_driver.h"
+#include "platform/streams.h"
 #include "platform/terminal_signals.h"
 #include "program/errors.h"
 #include "program/faults.h"
@@ -24,9 +27,9 @@ void PrintStartupNotice(Runtime& rt, char** environment) {
     const char* value = *entry + sizeof kName - 1;
     while (*value == ' ') ++value;
     if (*value == '\0') return;
-    for (; *value; ++value) rt.standard_output->Put(static_cast<uint8_t>(*value));
-    rt.standard_output->Put('\r');
-    rt.standard_output->Put('\n');
+    for (; *value; ++value) rt.out.sink->Put(static_cast<uint8_t>(*value));
+    rt.out.sink->Put('\r');
+    rt.out.sink->Put('\n');
     return;
   }
 }
@@ -38,19 +41,40 @@ bool OptionWordAccepted(uint16_t option_word) {
 // A run whose output could not be written has failed, whatever it would have ended with: it
 // says why once on standard error, except when the reader went away, as common tools do.
 int ExitCodeAfterOutput(const Runtime& rt, int exit_code) {
-  int error = rt.standard_output->failure();
+  int error = rt.out.sink->failure();
   if (error == 0) return exit_code;
   if (error != EPIPE) ReportStreamFailure("standard output", error);
   return (exit_code & 0xFF) != 0 ? exit_code : 1;
 }
 
+// How long the rest of a key's escape sequence may take to arrive after its first byte.
+constexpr int kKeyTailMs = 30;
+
+void Pause(long ns) {
+  timespec left{0, ns};
+  while (ns > 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
+
+void WaitForAnyKey(Runtime& rt) {
+  FlushScreen(rt.screen);
+  Pause(rt.key_wait_pause_ns);
+  KeySource* keyboard = rt.keys.keyboard;
+  if (keyboard == nullptr) return;
+  keyboard->DiscardInput();
+  keyboard->ReadByte(-1);
+  while (keyboard->ReadByte(kKeyTailMs) >= 0) {
+  }
+  keyboard->DiscardInput();
+}
 
 void StartUp(Runtime& rt, char** environment) {
   rt.variables = Variables{};
   rt.pending_error = 0;
   PrintStartupNotice(rt, environment);
-  rt.standard_output->Flush();  // before the terminal is asked where its cursor is
+  rt.out.sink->Flush();  // before the terminal is asked where its cursor is
   if (!OptionWordAccepted(kDialogueModule.option_word)) RaiseError(rt, kInitializationError);
 
   // The interrupt key reaches the program only as a key read by line entry, and a reader that
@@ -59,11 +83,10 @@ void StartUp(Runtime& rt, char** environment) {
   std::signal(SIGPIPE, SIG_IGN);
   InstallFaultHandlers(rt);
 
-  StartScreen(rt);
-  rt.output_redirected = !IsTerminal(1);
-  rt.input_redirected = !IsTerminal(0);
+  StartScreen(rt.screen);
+  rt.routing = DecideRouting(!IsTerminal(0), !IsTerminal(1));
   // Gathered output is written out however the run ends, also when a signal ends it.
-  if (rt.output_redirected) CatchEndingSignals();
+  if (rt.routing.text_to_stream) CatchEndingSignals();
   rt.run.ready = true;
 }
 
@@ -73,17 +96,17 @@ void EndProgram(Runtime& rt) {
 }
 
 void ShutDown(Runtime& rt, int exit_code) {
-  rt.standard_output->Flush();
-  if (rt.pending_error != 0 && !rt.input_redirected && !rt.output_redirected) {
-    DirectConsoleLineEnd(rt);
-    PrintMessage(rt, message::kHitAnyKey);
+  rt.out.sink->Flush();
+  if (rt.pending_error != 0 && rt.routing.waits_for_key) {
+    DirectConsoleLineEnd(rt.out);
+    PrintMessage(rt.out, message::kHitAnyKey);
     WaitForAnyKey(rt);
-    DirectConsoleLineEnd(rt);
+    DirectConsoleLineEnd(rt.out);
   }
-  RestoreScreen(rt);
-  ReleaseScreen(rt);
+  RestoreScreen(rt.screen);
+  ReleaseScreen(rt.screen);
   RemoveFaultHandlers(rt);
-  rt.standard_input->GiveBackUnread();
+  rt.keys.stream->GiveBackUnread();
   rt.run.ready = false;
   rt.end_process(ExitCodeAfterOutput(rt, exit_code) & 0xFF);
   std::abort();  // end_process returned, which it must never do

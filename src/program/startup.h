@@ -24,6 +24,10 @@ void StartUp(Runtime& rt, char** environment);
 // The dialogue's end statement.
 [[noreturn]] void EndProgram(Runtime& rt);
 
+// Shut-down's key wait: pending input dropped, one raw read of a whole key, pending input
+// dropped again.
+void WaitForAnyKey(Runtime& rt);
+
 // Waits for a key where needed, puts the terminal back and ends the process with exit_code.
 [[noreturn]] void ShutDown(Runtime& rt, int exit_code);
 

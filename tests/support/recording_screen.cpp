@@ -109,10 +109,4 @@ void RecordingScreen::Resize(int rows, int columns, int new_cursor_row, int new_
   resized_ = true;
 }
 
-void StartOnRecordingScreen(Runtime& rt, RecordingScreen& screen) {
-  rt.screen_backend = &screen;
-  rt.output_redirected = false;
-  StartScreen(rt);
-}
-
 }  // namespace kestrel::testing

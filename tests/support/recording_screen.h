@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console_out/screen_driver.h"
-#include "program/runtime.h"
+#include "ports/screen_backend.h"
 
 namespace kestrel::testing {
 
@@ -67,8 +66,5 @@ class RecordingScreen final : public ScreenBackend {
   bool resized_ = false;
   std::vector<std::string> grid_;
 };
-
-// Gives rt the recording screen as its terminal, with output to it, and starts the driver.
-void StartOnRecordingScreen(Runtime& rt, RecordingScreen& screen);
 
 }  // namespace kestrel::testing

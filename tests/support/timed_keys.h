@@ -1,4 +1,5 @@
-// A terminal's input bytes played from a script, with gaps in simulated time: no test sleeps.
+// The one key source of the tests: a terminal's input bytes played from a script, with gaps in
+// simulated time, so that no test sleeps.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +7,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/key_source.h"
+#include "ports/key_source.h"
 
 namespace kestrel::testing {
 
@@ -55,6 +56,7 @@ class TimedKeySource final : public KeySource {
   }
 
   bool Exhausted() const { return steps_.empty(); }
+  int reads() const { return reads_; }
   int discards() const { return discards_; }
 
  private:

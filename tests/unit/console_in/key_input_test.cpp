@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "program/runtime.h"
+#include "support/runtime_rig.h"
 #include "support/timed_keys.h"
 
 namespace kestrel {
@@ -16,21 +16,35 @@ using testing::TimedKeySource;
 constexpr KeyEvent C(uint8_t c) { return CharacterKey(c); }
 constexpr KeyEvent E(uint8_t code) { return EditKey(code); }
 
+// Key input alone, on the terminal's keys.
 struct TerminalFixture {
-  TimedKeySource keys;
-  Runtime rt;
   TerminalFixture() {
-    rt.input_redirected = false;
-    rt.keyboard = &keys;
+    input.keyboard = &keys;
+    input.routing = &routing;
   }
   // Every key up to the end of the script.
   std::vector<KeyEvent> ReadAll() {
     std::vector<KeyEvent> events;
-    for (KeyEvent key = ReadKey(rt); key.kind != KeyKind::EndOfInput; key = ReadKey(rt)) {
+    for (KeyEvent key = ReadKey(input); key.kind != KeyKind::EndOfInput; key = ReadKey(input)) {
       events.push_back(key);
     }
     return events;
   }
+
+  TimedKeySource keys;
+  Routing routing = DecideRouting(false, true);
+  KeyInput input;
+};
+
+// Key input alone, on the bytes of redirected standard input.
+struct RedirectedFixture {
+  explicit RedirectedFixture(std::string bytes) : stream(std::move(bytes)) {
+    input.stream = &stream;
+    input.routing = &routing;
+  }
+  testing::StringSource stream;
+  Routing routing = DecideRouting(true, true);
+  KeyInput input;
 };
 
 struct SequenceCase {
@@ -145,7 +159,7 @@ TEST(KeyDecoder, EraseCharacterIsBackspaceAndControlBytesFollowTheTable) {
 
 TEST(KeyDecoder, EraseCharacterComesFromTheTerminal) {
   TerminalFixture t;
-  t.rt.keys.erase_character = 0x08;
+  t.input.erase_character = 0x08;
   t.keys.Bytes("\x7f\x08");
   EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0x7F), E(8)}));
 }
@@ -171,7 +185,7 @@ TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
   };
   for (const SequenceCase& c : cases) {
     TerminalFixture t;
-    t.rt.keys.utf8 = true;
+    t.input.utf8 = true;
     t.keys.Bytes(c.bytes);
     EXPECT_EQ(t.ReadAll(), c.keys) << c.name;
   }
@@ -179,7 +193,7 @@ TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
 
 TEST(KeyDecoder, Utf8CharacterSplitAcrossReadsIsReadWhole) {
   TerminalFixture t;
-  t.rt.keys.utf8 = true;
+  t.input.utf8 = true;
   t.keys.Byte(0xe2).Pause(300).Byte(0x94).Pause(900).Byte(0x80);
   t.keys.Byte(0xc3).Pause(5000).Bytes("x");  // broken off: no code, and the x is typed text
   EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0xC4), E(128), C('x')}));
@@ -189,59 +203,45 @@ TEST(KeyDecoder, Utf8OffOrRedirectedTheBytesStayBytes) {
   TerminalFixture t;
   t.keys.Bytes("\xc3\xa9");
   EXPECT_EQ(t.ReadAll(), (std::vector<KeyEvent>{C(0xC3), C(0xA9)}));
-  struct Bytes final : ByteSource {
-    int next = 0;
-    int Get() override { return next < 2 ? (next++ == 0 ? 0xC3 : 0xA9) : -1; }
-  } input;
-  Runtime rt;
-  rt.keys.utf8 = true;
-  rt.input_redirected = true;
-  rt.standard_input = &input;
-  EXPECT_EQ(ReadKey(rt), C(0xC3));
-  EXPECT_EQ(ReadKey(rt), C(0xA9));
+  RedirectedFixture r("\xc3\xa9");
+  r.input.utf8 = true;
+  EXPECT_EQ(ReadKey(r.input), C(0xC3));
+  EXPECT_EQ(ReadKey(r.input), C(0xA9));
 }
 
 TEST(KeyDecoder, GoneTerminalEndsTheInputEvenInsideASequence) {
   TerminalFixture t;
   t.keys.Bytes("\x1b[1");
-  EXPECT_EQ(ReadKey(t.rt), kEndOfInput);
+  EXPECT_EQ(ReadKey(t.input), kEndOfInput);
 }
 
 TEST(RedirectedKeys, BytesGoThroughTheControlTableAsTheyAre) {
-  struct Bytes final : ByteSource {
-    std::string data;
-    size_t next = 0;
-    int Get() override { return next < data.size() ? static_cast<uint8_t>(data[next++]) : -1; }
-  } input;
-  input.data = std::string("\x7f\x1b[A\x00\x03\x0a", 7);
-  Runtime rt;
-  rt.input_redirected = true;
-  rt.standard_input = &input;
+  RedirectedFixture r(std::string("\x7f\x1b[A\x00\x03\x0a", 7));
   std::vector<KeyEvent> events;
-  for (KeyEvent key = ReadKey(rt); key.kind != KeyKind::EndOfInput; key = ReadKey(rt))
+  for (KeyEvent key = ReadKey(r.input); key.kind != KeyKind::EndOfInput; key = ReadKey(r.input))
     events.push_back(key);
   EXPECT_EQ(events, (std::vector<KeyEvent>{C(0x7F), E(21), C('['), C('A'), E(16), E(3), E(10)}));
-  EXPECT_FALSE(KeyWaiting(rt));
+  EXPECT_FALSE(KeyWaiting(r.input));
 }
 
 TEST(KeyWaiting, AnswersWithoutTakingTheKeyAway) {
   TerminalFixture t;
   t.keys.Bytes("a").Pause(10).Bytes("\x1b[D");
-  EXPECT_TRUE(KeyWaiting(t.rt));
-  EXPECT_TRUE(KeyWaiting(t.rt));
-  EXPECT_EQ(ReadKey(t.rt), C('a'));
-  EXPECT_FALSE(KeyWaiting(t.rt));  // the gap: nothing typed yet
-  EXPECT_EQ(ReadKey(t.rt), E(29));
-  EXPECT_FALSE(KeyWaiting(t.rt));
+  EXPECT_TRUE(KeyWaiting(t.input));
+  EXPECT_TRUE(KeyWaiting(t.input));
+  EXPECT_EQ(ReadKey(t.input), C('a'));
+  EXPECT_FALSE(KeyWaiting(t.input));  // the gap: nothing typed yet
+  EXPECT_EQ(ReadKey(t.input), E(29));
+  EXPECT_FALSE(KeyWaiting(t.input));
 }
 
 TEST(DiscardTypedAhead, DropsTheLookAheadAndTheTerminalsBytes) {
   TerminalFixture t;
   t.keys.Bytes("ab").Pause(10).Bytes("c");
-  EXPECT_TRUE(KeyWaiting(t.rt));
-  DiscardTypedAhead(t.rt);
+  EXPECT_TRUE(KeyWaiting(t.input));
+  DiscardTypedAhead(t.input);
   EXPECT_EQ(t.keys.discards(), 1);
-  EXPECT_EQ(ReadKey(t.rt), C('c'));
+  EXPECT_EQ(ReadKey(t.input), C('c'));
 }
 
 TEST(ExtendedKeyTable, EveryEntryAndNothingElse) {

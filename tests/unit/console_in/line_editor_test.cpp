@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "console_out/console_output.h"
+#include "program/errors.h"
 #include "program/runtime.h"
 #include "support/recording_screen.h"
-#include "support/stream_runtime.h"
+#include "support/runtime_rig.h"
 #include "support/timed_keys.h"
 
 namespace kestrel {
 namespace {
 
-using testing::ProcessEnded;
 using testing::RecordingScreen;
-using testing::StringSink;
-using testing::StringSource;
 using testing::TimedKeySource;
 
 // What the terminal sends for the keys the tests press.
@@ -55,13 +53,8 @@ constexpr std::string_view kPrompt = " BIRINCI SAYIYI GIRIN? ";  // typing start
 // A runtime on a recording screen of 25 rows, with the keys of a scripted terminal.
 struct EditorRig {
   explicit EditorRig(int columns = 80) : screen(25, columns, 5, 1) {
-    rt.standard_output = &output;
-    rt.standard_input = &input;
-    rt.end_process = testing::ThrowProcessEnded;
-    rt.run.ready = true;
-    testing::StartOnRecordingScreen(rt, screen);
-    rt.input_redirected = false;
-    rt.keyboard = &watched;
+    run.StartScreen(screen);
+    run.TypeOn(watched);
   }
 
   // Each key is typed by itself: nothing else is waiting when it has been handled.
@@ -73,8 +66,8 @@ struct EditorRig {
 
   // The prompt, then one line.
   std::string PromptAndRead() {
-    WriteText(rt, kPrompt);
-    ReadLine(rt);
+    WriteText(rt.out, kPrompt);
+    ending = ReadLine(rt.editor, rt.keys, rt.out);
     return Line();
   }
   std::string Line() const {
@@ -82,23 +75,15 @@ struct EditorRig {
   }
   // The logical cursor as (row, column).
   std::pair<int, int> Cursor() const { return {rt.screen.cursor_row, rt.screen.cursor_column}; }
-  // Runs the line until the program ends; the exit code.
-  int ReadUntilTheEnd() {
-    try {
-      PromptAndRead();
-    } catch (const ProcessEnded& ended) {
-      return ended.exit_code;
-    }
-    ADD_FAILURE() << "ReadLine returned";
-    return -1;
-  }
 
   RecordingScreen screen;
   TimedKeySource script;
   WatchedKeys watched{script, screen};
-  StringSink output;
-  StringSource input;  // read only when the test redirects standard input
-  Runtime rt;
+  testing::RuntimeRig run;  // its input is read only when the test redirects standard input
+  Runtime& rt = run.rt;
+  testing::StringSink& output = run.output;
+  testing::StringSource& input = run.input;
+  LineEnd ending = LineEnd::Entered;
 };
 
 std::string Trimmed(std::string text) {
@@ -300,8 +285,8 @@ TEST(LineEditor, TextEndingAtTheMarginPutsTheCursorOnTheNextRow) {
 TEST(LineEditor, APromptEndingAtTheMarginStartsTheLineOnTheNextRow) {
   EditorRig rig;
   rig.Type({"1", key::kEnter});
-  WriteText(rig.rt, std::string(80, '-'));
-  ReadLine(rig.rt);
+  WriteText(rig.rt.out, std::string(80, '-'));
+  ReadLine(rig.rt.editor, rig.rt.keys, rig.rt.out);
   EXPECT_EQ(rig.screen.TrimmedRow(6), "1");
   EXPECT_EQ(rig.Cursor(), (std::pair{6, 2}));
 }
@@ -316,12 +301,12 @@ TEST(LineEditor, KeyLineShowsTheKeyNumbersAndStaysOnAcrossLines) {
                       : "1       2       3       4       5";
     EXPECT_EQ(rig.screen.TrimmedRow(25), expected) << columns;
     EXPECT_EQ(rig.Cursor(), (std::pair{5, 26}));
-    ScreenNewLine(rig.rt);
+    ScreenNewLine(rig.rt.screen);
     rig.Type({key::kCtrlT, key::kCtrlT, key::kEnter});
     rig.PromptAndRead();
     EXPECT_EQ(rig.screen.TrimmedRow(25), expected) << columns;
     EXPECT_EQ(rig.screen.bells, 0);
-    RestoreScreen(rig.rt);
+    RestoreScreen(rig.rt.screen);
     EXPECT_EQ(rig.screen.TrimmedRow(25), "") << columns;
   }
 }
@@ -330,7 +315,7 @@ TEST(LineEditor, AFormFeedDrawsTheKeyLineAgain) {
   EditorRig rig;
   rig.Type({key::kCtrlT, key::kEnter});
   rig.PromptAndRead();
-  ScreenPutChar(rig.rt, 12);
+  ScreenPutChar(rig.rt.screen, 12);
   EXPECT_EQ(rig.screen.TrimmedRow(25).substr(0, 9), "1       2");
   EXPECT_EQ(rig.screen.TrimmedRow(5), "");
   EXPECT_EQ(rig.Cursor(), (std::pair{1, 1}));
@@ -344,24 +329,28 @@ TEST(LineEditor, KeyLineOffBlanksTheBottomRow) {
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + "5");
 }
 
-TEST(LineEditor, BreakRewritesTheTailThenEndsTheRun) {
+// The line editor hands Break back, and the dialogue ends the run behind the rewritten tail.
+TEST(LineEditor, BreakRewritesTheTailThenEndsTheLine) {
   EditorRig rig;
   rig.Type({"1", "2", "3", key::kLeft, key::kLeft, key::kCtrlC});
-  EXPECT_EQ(rig.ReadUntilTheEnd(), 0);
+  rig.PromptAndRead();
+  EXPECT_EQ(rig.ending, LineEnd::Break);
+  EXPECT_EQ(testing::RunToTheEnd([&] { HandleBreak(rig.rt); }), 0);
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + "123*Break*");
 }
 
-TEST(LineEditor, AGoneTerminalEndsTheInputWithError62) {
+TEST(LineEditor, AGoneTerminalEndsTheInput) {
   EditorRig rig;
   rig.Type({"1"});
-  EXPECT_EQ(rig.ReadUntilTheEnd(), 255);
+  rig.PromptAndRead();
+  EXPECT_EQ(rig.ending, LineEnd::EndOfInput);
 }
 
 // Output redirected, keys from the terminal: the screen shows the typing, standard output gets
 // the line once, at Enter, from its first character.
 TEST(LineEditor, RedirectedOutputGetsTheLineOnceAtEnter) {
   EditorRig rig;
-  rig.rt.output_redirected = true;
+  rig.run.Redirect(false, true);
   rig.Type({"1", "2", "3", key::kLeft, key::kLeft, "9", key::kEnter});
   EXPECT_EQ(rig.PromptAndRead(), "193");
   EXPECT_EQ(rig.output.bytes, std::string(kPrompt) + "193");
@@ -375,7 +364,7 @@ TEST(LineEditor, RedirectedInputIsEchoedOnTheScreenAsTyped) {
       "12\x1d\x1d"
       "9\0\r",
       7);
-  rig.rt.input_redirected = true;
+  rig.run.Redirect(true, false);
   EXPECT_EQ(rig.PromptAndRead(), "92");
   EXPECT_EQ(rig.screen.TrimmedRow(5), std::string(kPrompt) + "92");
   EXPECT_EQ(rig.screen.bells, 1);
@@ -388,8 +377,7 @@ TEST(LineEditor, BothRedirectedLeavesTheScreenAlone) {
       "12\x1d\x1d"
       "9\0\x14\r",
       8);
-  rig.rt.input_redirected = true;
-  rig.rt.output_redirected = true;
+  rig.run.Redirect(true, true);
   EXPECT_EQ(rig.PromptAndRead(), "92");
   EXPECT_EQ(rig.output.bytes, std::string(kPrompt) + "\a92");
   EXPECT_FALSE(rig.rt.screen.used);

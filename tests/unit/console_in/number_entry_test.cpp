@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "support/dialogue_texts.h"
-#include "support/stream_runtime.h"
+#include "support/runtime_rig.h"
 
 namespace kestrel {
 namespace {
 
-using testing::StreamRuntime;
+using testing::RuntimeRig;
 
 constexpr std::string_view kPrompt = " BIRINCI SAYIYI GIRIN";
 constexpr EntryItemList kOneSingle{2, 0, {kItemSingle}};
@@ -45,15 +45,16 @@ void ExpectEntry(const EntryCase& c) {
   SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
   const int count = c.items->count - 1;
   const std::string retry = count == 1 ? "7" : "7,7";
-  StreamRuntime s(std::string(c.typed) + "\r\n" + retry + "\r\n");
-  BeginEntry(s.rt, kPrompt, *c.items);
+  RuntimeRig s(std::string(c.typed) + "\r\n" + retry + "\r\n");
+  EXPECT_EQ(BeginEntry(s.rt.entry, s.rt.editor, s.rt.keys, s.rt.out, kPrompt, *c.items),
+            LineEnd::Entered);
   std::vector<uint32_t> stored(static_cast<size_t>(count));
   for (uint32_t& bits : stored) {
     float value = 0.0F;
-    StoreSingle(s.rt, value);
+    StoreSingle(s.rt.entry, value);
     bits = std::bit_cast<uint32_t>(value);
   }
-  EndEntry(s.rt);
+  EndEntry(s.rt.entry);
 
   std::string expected = testing::kFirst + c.typed + "\r\n";
   if (c.outcome.accepted) {

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "support/dialogue_texts.h"
-#include "support/stream_runtime.h"
+#include "support/runtime_rig.h"
 
 namespace kestrel {
 namespace {
 
-using testing::StreamRuntime;
+using testing::RuntimeRig;
 
 struct StreamCharCase {
   uint8_t column_before;
@@ -26,11 +26,11 @@ TEST(StreamRules, EachCharacterWritesItsBytesAndMovesTheColumn) {
       {0, '\t', "\t", 1},
   };
   for (const StreamCharCase& c : cases) {
-    StreamRuntime s;
-    s.rt.print.stream_column = c.column_before;
-    WriteChar(s.rt, c.c);
+    RuntimeRig s;
+    s.rt.out.print.stream_column = c.column_before;
+    WriteChar(s.rt.out, c.c);
     EXPECT_EQ(s.output.bytes, c.bytes) << int(c.c) << " at " << int(c.column_before);
-    EXPECT_EQ(s.rt.print.stream_column, c.column_after)
+    EXPECT_EQ(s.rt.out.print.stream_column, c.column_after)
         << int(c.c) << " at " << int(c.column_before);
   }
 }
@@ -42,13 +42,13 @@ TEST(StreamRules, TextIsWrittenAsItsCharactersOneByOne) {
     for (size_t at = 0; at < 20; ++at) {
       std::string text(20, static_cast<char>(c == 'x' ? 0x80 : 'x'));
       text[at] = static_cast<char>(c);
-      StreamRuntime by_text;
-      StreamRuntime by_char;
-      by_text.rt.print.stream_column = by_char.rt.print.stream_column = 250;
-      WriteText(by_text.rt, text);
-      for (char byte : text) WriteChar(by_char.rt, static_cast<uint8_t>(byte));
+      RuntimeRig by_text;
+      RuntimeRig by_char;
+      by_text.rt.out.print.stream_column = by_char.rt.out.print.stream_column = 250;
+      WriteText(by_text.rt.out, text);
+      for (char byte : text) WriteChar(by_char.rt.out, static_cast<uint8_t>(byte));
       ASSERT_EQ(by_text.output.bytes, by_char.output.bytes) << c << " at " << at;
-      ASSERT_EQ(by_text.rt.print.stream_column, by_char.rt.print.stream_column)
+      ASSERT_EQ(by_text.rt.out.print.stream_column, by_char.rt.out.print.stream_column)
           << c << " at " << at;
     }
   }
@@ -74,50 +74,76 @@ TEST(FitItem, StartsANewLineOnlyWhenTheItemDoesNotFitAndTheLineIsNotEmpty) {
       {"empty item inside the line", 40, 0, false},
   };
   for (const FitCase& c : cases) {
-    StreamRuntime s;
-    s.rt.print.stream_column = static_cast<uint8_t>(c.column + 1);
-    FitItem(s.rt, c.length);
+    RuntimeRig s;
+    s.rt.out.print.stream_column = static_cast<uint8_t>(c.column + 1);
+    FitItem(s.rt.out, c.length);
     EXPECT_EQ(s.output.bytes, c.line_end_first ? "\r\n" : "") << c.name;
   }
 }
 
 TEST(PrintString, TitleIsItsCharactersAndALineEnd) {
-  StreamRuntime s;
-  PrintString(s.rt, testing::kTitle, PrintSeparator::EndLine);
+  RuntimeRig s;
+  PrintString(s.rt.out, testing::kTitle, PrintSeparator::EndLine);
   EXPECT_EQ(s.output.bytes, testing::kTitle + "\r\n");
-  EXPECT_EQ(GetPrintColumn(s.rt), 0);
+  EXPECT_EQ(GetPrintColumn(s.rt.out), 0);
 }
 
 TEST(PrintString, FortyColumnsNeverSplitsTheStream) {
-  StreamRuntime s;
-  s.rt.print.line_width = 40;
-  PrintString(s.rt, testing::kTitle, PrintSeparator::EndLine);
+  RuntimeRig s;
+  s.rt.screen.line_width = 40;
+  PrintString(s.rt.out, testing::kTitle, PrintSeparator::EndLine);
   EXPECT_EQ(s.output.bytes, testing::kTitle + "\r\n");
 }
 
 TEST(PrintSingle, NumberItemHasItsBlankAndFitsAsAWhole) {
-  StreamRuntime s;
-  PrintString(s.rt, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
-  PrintSingle(s.rt, 5.0f, PrintSeparator::EndLine);
+  RuntimeRig s;
+  PrintString(s.rt.out, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
+  PrintSingle(s.rt.out, 5.0f, PrintSeparator::EndLine);
   EXPECT_EQ(s.output.bytes, "EN BUYUK DEGER = 5 \r\n");
 
-  StreamRuntime negative;
-  PrintString(negative.rt, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
-  PrintSingle(negative.rt, -5.0f, PrintSeparator::EndLine);
+  RuntimeRig negative;
+  PrintString(negative.rt.out, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
+  PrintSingle(negative.rt.out, -5.0f, PrintSeparator::EndLine);
   EXPECT_EQ(negative.output.bytes, "EN BUYUK DEGER =-5 \r\n");
 
-  StreamRuntime late;
-  late.rt.print.stream_column = 79;
-  PrintSingle(late.rt, 5.0f, PrintSeparator::StayOnLine);
+  RuntimeRig late;
+  late.rt.out.print.stream_column = 79;
+  PrintSingle(late.rt.out, 5.0f, PrintSeparator::StayOnLine);
   EXPECT_EQ(late.output.bytes, "\r\n 5 ");
 }
 
 TEST(WriteText, IsNeverMovedToANewLine) {
-  StreamRuntime s;
-  s.rt.print.stream_column = 80;
-  WriteText(s.rt, " BIRINCI SAYIYI GIRIN");
+  RuntimeRig s;
+  s.rt.out.print.stream_column = 80;
+  WriteText(s.rt.out, " BIRINCI SAYIYI GIRIN");
   EXPECT_EQ(s.output.bytes, " BIRINCI SAYIYI GIRIN");
-  EXPECT_EQ(GetPrintColumn(s.rt), 100);
+  EXPECT_EQ(GetPrintColumn(s.rt.out), 100);
+}
+
+// Which of the two handles are redirected decides every route at once.
+TEST(DecideRouting, GivesEachPairOfHandlesItsRoutes) {
+  struct RoutingCase {
+    bool input_redirected, output_redirected;
+    bool text_to_stream, keys_from_stream, screen_silent, screen_mirrors_line, waits_for_key;
+  };
+  const RoutingCase cases[] = {
+      {false, false, false, false, false, false, true},
+      {true, false, false, true, false, false, false},
+      {false, true, true, false, false, true, false},
+      {true, true, true, true, true, false, false},
+  };
+  for (const RoutingCase& c : cases) {
+    Routing r = DecideRouting(c.input_redirected, c.output_redirected);
+    SCOPED_TRACE(::testing::Message()
+                 << "input " << c.input_redirected << ", output " << c.output_redirected);
+    EXPECT_EQ(r.text_to_stream, c.text_to_stream);
+    EXPECT_EQ(r.keys_from_stream, c.keys_from_stream);
+    EXPECT_EQ(r.screen_silent, c.screen_silent);
+    EXPECT_EQ(r.screen_mirrors_line, c.screen_mirrors_line);
+    EXPECT_EQ(r.waits_for_key, c.waits_for_key);
+  }
+  // A runtime starts as between files, until start-up looks at the handles.
+  EXPECT_TRUE(Routing{} == DecideRouting(true, true));
 }
 
 }  // namespace

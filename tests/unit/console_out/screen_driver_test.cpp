@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "console_out/console_output.h"
+#include "console_out/report_channel.h"
 #include "program/runtime.h"
 #include "support/dialogue_texts.h"
 #include "support/recording_screen.h"
-#include "support/scripted_keys.h"
+#include "support/runtime_rig.h"
 
 namespace kestrel {
 namespace {
 
 using testing::RecordingScreen;
-using testing::ScriptedKeys;
 
 using testing::kTitle;
 
@@ -24,19 +24,20 @@ using testing::kTitle;
 struct Rig {
   explicit Rig(int rows = 25, int columns = 80, int row = 1, int column = 1)
       : screen(rows, columns, row, column) {
-    testing::StartOnRecordingScreen(rt, screen);
+    run.StartScreen(screen);
   }
   void Write(std::string_view text) {
-    ScreenWriteRun(rt, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    ScreenWriteRun(rt.screen, reinterpret_cast<const uint8_t*>(text.data()), text.size());
   }
   void Put(std::string_view text) {
-    for (char c : text) ScreenPutChar(rt, static_cast<uint8_t>(c));
+    for (char c : text) ScreenPutChar(rt.screen, static_cast<uint8_t>(c));
   }
-  void At(int row, int column) { SetCursorPosition(rt, row, column); }
+  void At(int row, int column) { SetCursorPosition(rt.screen, row, column); }
   std::pair<int, int> Cursor() const { return {rt.screen.cursor_row, rt.screen.cursor_column}; }
 
-  Runtime rt;
   RecordingScreen screen;
+  testing::RuntimeRig run;
+  Runtime& rt = run.rt;
 };
 
 std::string Repeat(char c, int n) { return std::string(n, c); }
@@ -132,7 +133,7 @@ TEST(StartScreen, OnTheBottomRowScrollsOnceAtFirstUseAndKeepsTheBottomRow) {
   rig.screen.Preload(24, 1, "C>KESTREL");
   rig.screen.Preload(25, 1, "MARKER");
   EXPECT_EQ(rig.screen.scrolls, 0);  // nothing happens before the first output
-  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  PrintString(rig.rt.out, kTitle, PrintSeparator::EndLine);
   EXPECT_EQ(rig.screen.TrimmedRow(22), "C>KESTREL");
   EXPECT_EQ(rig.screen.TrimmedRow(23), kTitle);
   EXPECT_EQ(rig.screen.TrimmedRow(24), "");
@@ -145,13 +146,13 @@ TEST(StartScreen, OnTheBottomRowScrollsOnceAtFirstUseAndKeepsTheBottomRow) {
 
 TEST(StartScreen, OnRowFiveWritesThereAndScrollsOnlyAtTheWindowsFoot) {
   Rig rig(25, 80, 5, 1);
-  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  PrintString(rig.rt.out, kTitle, PrintSeparator::EndLine);
   EXPECT_EQ(rig.screen.TrimmedRow(5), kTitle);
   EXPECT_EQ(rig.Cursor(), std::make_pair(6, 1));
-  for (int i = 0; i < 18; ++i) WriteLineEnd(rig.rt);
+  for (int i = 0; i < 18; ++i) WriteLineEnd(rig.rt.out);
   EXPECT_EQ(rig.Cursor(), std::make_pair(24, 1));
   EXPECT_EQ(rig.screen.scrolls, 0);
-  WriteLineEnd(rig.rt);
+  WriteLineEnd(rig.rt.out);
   EXPECT_EQ(rig.screen.scrolls, 1);
   EXPECT_EQ(rig.screen.TrimmedRow(4), kTitle);
 }
@@ -160,13 +161,13 @@ TEST(StartScreen, ChoosesTheLineWidthByTheTerminalsWidth) {
   const std::pair<int, int> widths[] = {{200, 80}, {80, 80}, {79, 40}, {40, 40}, {39, 39}, {1, 1}};
   for (auto [columns, width] : widths) {
     Rig rig(25, columns);
-    EXPECT_EQ(rig.rt.print.line_width, width) << columns;
+    EXPECT_EQ(rig.rt.screen.line_width, width) << columns;
   }
 }
 
 TEST(StartScreen, WritesNothingAndASecondCallDoesNothing) {
   Rig rig(25, 80, 7, 12);
-  StartScreen(rig.rt);
+  StartScreen(rig.rt.screen);
   EXPECT_EQ(rig.Cursor(), std::make_pair(7, 12));
   EXPECT_FALSE(rig.rt.screen.used);
   EXPECT_EQ(rig.screen.placements + rig.screen.shape_changes + rig.screen.cells_written, 0);
@@ -174,9 +175,9 @@ TEST(StartScreen, WritesNothingAndASecondCallDoesNothing) {
 
 TEST(PrintString, OnTheScreenFillsTheRowAndEndsTheLine) {
   Rig rig;
-  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
-  PrintString(rig.rt, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
-  PrintSingle(rig.rt, 5.0f, PrintSeparator::EndLine);
+  PrintString(rig.rt.out, kTitle, PrintSeparator::EndLine);
+  PrintString(rig.rt.out, "EN BUYUK DEGER =", PrintSeparator::StayOnLine);
+  PrintSingle(rig.rt.out, 5.0f, PrintSeparator::EndLine);
   EXPECT_EQ(rig.screen.TrimmedRow(1), kTitle);
   EXPECT_EQ(rig.screen.Row(2).substr(0, 20), "EN BUYUK DEGER = 5  ");
   EXPECT_EQ(rig.Cursor(), std::make_pair(3, 1));
@@ -184,7 +185,7 @@ TEST(PrintString, OnTheScreenFillsTheRowAndEndsTheLine) {
 
 TEST(PrintString, TheTitleOnFortyColumnsContinuesOnTheNextRow) {
   Rig rig(25, 40);
-  PrintString(rig.rt, kTitle, PrintSeparator::EndLine);
+  PrintString(rig.rt.out, kTitle, PrintSeparator::EndLine);
   EXPECT_EQ(rig.screen.TrimmedRow(1), kTitle.substr(0, 40));
   EXPECT_EQ(rig.screen.TrimmedRow(2), kTitle.substr(40));
   EXPECT_EQ(rig.Cursor(), std::make_pair(3, 1));
@@ -192,8 +193,8 @@ TEST(PrintString, TheTitleOnFortyColumnsContinuesOnTheNextRow) {
 
 TEST(PrintString, AnItemThatFitsExactlyIsFollowedByOneLineEnd) {
   Rig rig;
-  PrintString(rig.rt, Repeat('x', 80), PrintSeparator::EndLine);
-  PrintString(rig.rt, "next", PrintSeparator::EndLine);
+  PrintString(rig.rt.out, Repeat('x', 80), PrintSeparator::EndLine);
+  PrintString(rig.rt.out, "next", PrintSeparator::EndLine);
   EXPECT_EQ(rig.screen.TrimmedRow(1), Repeat('x', 80));
   EXPECT_EQ(rig.screen.TrimmedRow(2), "next");
 }
@@ -209,17 +210,10 @@ TEST(FormFeed, BlanksTheWindowAndTheBottomRowAndGoesHome) {
 TEST(FormFeed, RedrawsTheKeyLineWhenItIsOn) {
   Rig rig(25, 80, 10, 10);
   rig.rt.screen.key_line_on = true;
-  rig.rt.screen.draw_key_line = [](Runtime& rt) {
-    int row = rt.screen.cursor_row;
-    int column = rt.screen.cursor_column;
-    SetCursorPosition(rt, rt.screen.bottom_row, 1);
-    for (char c : std::string_view("1      2")) ScreenPutChar(rt, static_cast<uint8_t>(c));
-    BlankRestOfRow(rt);
-    SetCursorPosition(rt, row, column);
-  };
   rig.screen.Preload(25, 1, "old bottom row text");
   rig.Put("\f");
-  EXPECT_EQ(rig.screen.TrimmedRow(25), "1      2");
+  EXPECT_EQ(rig.screen.TrimmedRow(25),
+            "1       2       3       4       5       6       7       8       9       10");
   EXPECT_EQ(rig.Cursor(), std::make_pair(1, 1));
 }
 
@@ -248,17 +242,17 @@ TEST(HardwareCursor, IsHiddenWhileOutputRunsAndNotMovedByPrintables) {
   rig.Write(" world");
   rig.Put("!");
   EXPECT_EQ(rig.screen.placements, placements);
-  ShowCursor(rig.rt, CursorShape::Normal);
+  ShowCursor(rig.rt.screen, CursorShape::Normal);
   EXPECT_EQ(rig.screen.shape, CursorShape::Normal);
   EXPECT_EQ(std::make_pair(rig.screen.cursor_row, rig.screen.cursor_column), std::make_pair(1, 13));
 }
 
 TEST(HardwareCursor, AnEqualShapeIsNotSetAgain) {
   Rig rig;
-  ShowCursor(rig.rt, CursorShape::Insert);
-  ShowCursor(rig.rt, CursorShape::Insert);
-  HideCursor(rig.rt);
-  HideCursor(rig.rt);
+  ShowCursor(rig.rt.screen, CursorShape::Insert);
+  ShowCursor(rig.rt.screen, CursorShape::Insert);
+  HideCursor(rig.rt.screen);
+  HideCursor(rig.rt.screen);
   rig.Put("x\r");
   EXPECT_EQ(rig.screen.shape_changes, 2);
 }
@@ -266,7 +260,7 @@ TEST(HardwareCursor, AnEqualShapeIsNotSetAgain) {
 TEST(HardwareCursor, ShowsAPendingWrapInTheLastColumn) {
   Rig rig;
   rig.Write(Repeat('x', 80));
-  ShowCursor(rig.rt, CursorShape::Normal);
+  ShowCursor(rig.rt.screen, CursorShape::Normal);
   EXPECT_EQ(rig.screen.cursor_column, 80);
   EXPECT_EQ(rig.rt.screen.cursor_column, 81);
 }
@@ -275,7 +269,7 @@ TEST(BlankRestOfRow, BlanksFromTheCursorAndLeavesItThere) {
   Rig rig;
   rig.screen.Preload(25, 1, Repeat('k', 80));
   rig.At(25, 9);
-  BlankRestOfRow(rig.rt);
+  BlankRestOfRow(rig.rt.screen);
   EXPECT_EQ(rig.screen.TrimmedRow(25), Repeat('k', 8));
   EXPECT_EQ(rig.Cursor(), std::make_pair(25, 9));
 }
@@ -283,29 +277,24 @@ TEST(BlankRestOfRow, BlanksFromTheCursorAndLeavesItThere) {
 TEST(ScreenDirectChar, MovesLikeATeletype) {
   Rig rig(25, 80, 24, 30);
   rig.screen.Preload(25, 1, "MARKER");
-  for (char c : std::string_view("ab\r\nxy\n")) ScreenDirectChar(rig.rt, static_cast<uint8_t>(c));
+  for (char c : std::string_view("ab\r\nxy\n"))
+    ScreenDirectChar(rig.rt.screen, static_cast<uint8_t>(c));
   EXPECT_EQ(rig.screen.TrimmedRow(22), Repeat(' ', 29) + "ab");
   EXPECT_EQ(rig.screen.TrimmedRow(23), "xy");
   EXPECT_EQ(rig.Cursor(), std::make_pair(24, 3));
   EXPECT_EQ(rig.screen.TrimmedRow(25), "MARKER");
-  ScreenDirectChar(rig.rt, 7);
+  ScreenDirectChar(rig.rt.screen, 7);
   EXPECT_EQ(rig.screen.bells, 1);
 }
 
-class ByteRecorder final : public ByteSink {
- public:
-  void Put(uint8_t byte) override { bytes += static_cast<char>(byte); }
-  std::string bytes;
-};
-
 TEST(SoundBell, GoesIntoRedirectedOutputElseToTheTerminal) {
   Rig rig;
-  SoundBell(rig.rt);
+  SoundBell(rig.rt.out);
   EXPECT_EQ(rig.screen.bells, 1);
-  ByteRecorder output;
-  rig.rt.standard_output = &output;
-  rig.rt.output_redirected = true;
-  SoundBell(rig.rt);
+  testing::StringSink output;
+  rig.rt.out.sink = &output;
+  rig.run.Redirect(true, true);
+  SoundBell(rig.rt.out);
   EXPECT_EQ(rig.screen.bells, 1);
   EXPECT_EQ(output.bytes, "\a");
 }
@@ -315,7 +304,7 @@ TEST(RestoreScreen, TurnsTheKeyLineOffAndShowsTheSavedCursorWithWholeScreenScrol
   rig.rt.screen.key_line_on = true;
   rig.screen.Preload(25, 1, "1      2      3");
   rig.Write("done\r");
-  RestoreScreen(rig.rt);
+  RestoreScreen(rig.rt.screen);
   EXPECT_EQ(rig.screen.TrimmedRow(25), "");
   EXPECT_FALSE(rig.rt.screen.key_line_on);
   EXPECT_EQ(rig.screen.scroll_top, 1);
@@ -333,11 +322,11 @@ TEST(SmallScreens, NeverWriteOutsideTheScreen) {
       Rig rig(rows, columns, start_row, columns);
       rig.Write(text);
       rig.Put(text);
-      ShowCursor(rig.rt, CursorShape::Normal);
-      for (char c : text) ScreenDirectChar(rig.rt, static_cast<uint8_t>(c));
-      SetCursorPosition(rig.rt, rows + 3, columns + 3);
-      BlankRestOfRow(rig.rt);
-      RestoreScreen(rig.rt);
+      ShowCursor(rig.rt.screen, CursorShape::Normal);
+      for (char c : text) ScreenDirectChar(rig.rt.screen, static_cast<uint8_t>(c));
+      SetCursorPosition(rig.rt.screen, rows + 3, columns + 3);
+      BlankRestOfRow(rig.rt.screen);
+      RestoreScreen(rig.rt.screen);
       EXPECT_EQ(rig.screen.outside, 0) << rows << "x" << columns << " from row " << start_row;
     }
   }
@@ -360,22 +349,6 @@ TEST(Resize, ToANarrowerTerminalDropsWhatFallsBeyondIt) {
   rig.screen.Resize(25, 30, 1, 1);
   rig.Write(Repeat('z', 80));
   EXPECT_EQ(rig.screen.TrimmedRow(1), Repeat('z', 30));
-}
-
-TEST(WaitForAnyKey, DropsKeysTypedAheadAndTakesOneFreshKey) {
-  Rig rig;
-  ScriptedKeys keys;
-  keys.Type("typed ahead");
-  keys.Pause();
-  keys.Type("\x1b[A");  // the key: all of its sequence is taken
-  keys.Pause();
-  keys.Pause();
-  keys.Type("later");  // typed after the wait
-  rig.rt.keyboard = &keys;
-  WaitForAnyKey(rig.rt);
-  EXPECT_EQ(keys.discards, 2);
-  EXPECT_EQ(keys.ReadByte(-1), 'l');
-  EXPECT_GE(rig.screen.flushes, 1);
 }
 
 }  // namespace

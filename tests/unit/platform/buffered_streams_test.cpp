@@ -14,12 +14,10 @@
 #include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "support/recording_screen.h"
-#include "support/stream_runtime.h"
+#include "support/runtime_rig.h"
 
 namespace kestrel {
 namespace {
-
-using testing::ProcessEnded;
 
 struct Outcome {
   std::string output;
@@ -27,20 +25,16 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-Outcome RunToTheEnd(Runtime& rt) {
+Outcome RunDialogueToTheEnd(Runtime& rt) {
   Outcome outcome;
-  try {
-    RunDialogue(rt);
-  } catch (const ProcessEnded& ended) {
-    outcome.exit_code = ended.exit_code;
-  }
+  outcome.exit_code = testing::RunToTheEnd([&] { RunDialogue(rt); }).value_or(-1);
   return outcome;
 }
 
 // Every byte handed on by itself, as the program wrote before output was gathered.
 Outcome Reference(const std::string& input) {
-  testing::StreamRuntime s(input);
-  Outcome outcome = RunToTheEnd(s.rt);
+  testing::RuntimeRig s(input);
+  Outcome outcome = RunDialogueToTheEnd(s.rt);
   outcome.output = s.output.bytes;
   return outcome;
 }
@@ -91,12 +85,10 @@ Outcome Buffered(const std::string& input, Feed feed) {
     DescriptorSource source(input_fd, &sink);
     EXPECT_EQ(source.mode(),
               feed == Feed::Pipe ? DescriptorSource::Mode::Peek : DescriptorSource::Mode::File);
-    Runtime rt;
-    rt.standard_output = &sink;
-    rt.standard_input = &source;
-    rt.end_process = testing::ThrowProcessEnded;
-    rt.run.ready = true;
-    outcome = RunToTheEnd(rt);
+    testing::RuntimeRig rig;
+    rig.rt.out.sink = &sink;
+    rig.rt.keys.stream = &source;
+    outcome = RunDialogueToTheEnd(rig.rt);
     EXPECT_EQ(sink.failure(), 0);
   }
   // The rest of the input stays where it was, so the feeder can finish.

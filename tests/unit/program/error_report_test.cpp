@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 
 #include "support/dialogue_texts.h"
-#include "support/stream_runtime.h"
+#include "support/runtime_rig.h"
 
 namespace kestrel {
 namespace {
 
-using testing::ProcessEnded;
-using testing::StreamRuntime;
+using testing::RuntimeRig;
 
 int ExitCodeOf(void (*raise)(Runtime&), Runtime& rt) {
-  try {
-    raise(rt);
-  } catch (const ProcessEnded& ended) {
-    return ended.exit_code;
-  }
-  return -1;
+  return testing::RunToTheEnd([&] { raise(rt); }).value_or(-1);
 }
 
 struct ReportCase {
@@ -50,15 +44,10 @@ TEST(RaiseError, PrintsTheReportForItsClass) {
        "\r\nrun-time error R6004\r\n- DOS 2.10 or later required", 255},
   };
   for (const ReportCase& c : cases) {
-    StreamRuntime s;
+    RuntimeRig s;
     s.rt.run.ready = c.ready;
     s.rt.statement_address = 0x004B;
-    int exit_code = -1;
-    try {
-      RaiseError(s.rt, c.id);
-    } catch (const ProcessEnded& ended) {
-      exit_code = ended.exit_code;
-    }
+    int exit_code = testing::RunToTheEnd([&] { RaiseError(s.rt, c.id); }).value_or(-1);
     EXPECT_EQ(s.output.bytes, c.output) << c.name;
     EXPECT_EQ(exit_code, c.exit_code) << c.name;
     EXPECT_EQ(s.rt.pending_error, c.ready ? WithStatementClass(c.id) : 0) << c.name;
@@ -66,15 +55,15 @@ TEST(RaiseError, PrintsTheReportForItsClass) {
 }
 
 TEST(RaiseError, ReportStartsWithALineEndAndResetsTheColumn) {
-  StreamRuntime s;
-  s.rt.print.stream_column = 30;
+  RuntimeRig s;
+  s.rt.out.print.stream_column = 30;
   s.rt.statement_address = 0x009D;
   EXPECT_EQ(ExitCodeOf([](Runtime& rt) { RaiseError(rt, 62); }, s.rt), 255);
   EXPECT_EQ(s.output.bytes, testing::ReportLine(testing::kThirdEntryAddress));
 }
 
 TEST(HandleBreak, PrintsBreakAloneAndEndsWithTheExitCodeSoFar) {
-  StreamRuntime s;
+  RuntimeRig s;
   EXPECT_EQ(ExitCodeOf([](Runtime& rt) { HandleBreak(rt); }, s.rt), 0);
   EXPECT_EQ(s.output.bytes, "*Break*");
   EXPECT_EQ(s.rt.pending_error, message::kBreak);

@@ -1,4 +1,4 @@
-// The numbered texts of the run-time, and the report channel that prints them.
+// The numbered texts of the run-time: errors, the report's parts and the dialogue's answers.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,6 @@
 #include <string_view>
 
 namespace kestrel {
-
-struct Runtime;
 
 // High byte: the class; low byte: the number within the class.
 using MessageId = uint16_t;
@@ -34,14 +32,5 @@ constexpr MessageId WithStatementClass(MessageId id) {
 
 // The text of the first record with this id, or nothing.
 std::optional<std::string_view> LookUpMessage(MessageId id);
-
-// Writes the text of id (or "Unprintable error") byte by byte through direct console output.
-void PrintMessage(Runtime& rt, MessageId id);
-
-// Direct console output of one byte: standard output when it is redirected, else the screen.
-void DirectConsoleOut(Runtime& rt, uint8_t byte);
-
-// A carriage return and a line feed through direct console output.
-void DirectConsoleLineEnd(Runtime& rt);
 
 }  // namespace kestrel

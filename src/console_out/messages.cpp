@@ -1,10 +1,7 @@
-#include "program/messages.h"
+#include "console_out/messages.h"
 
 #include <algorithm>
 #include <array>
-
-#include "console_out/screen_driver.h"
-#include "program/runtime.h"
 
 namespace kestrel {
 namespace {
@@ -89,25 +86,6 @@ std::optional<std::string_view> LookUpMessage(MessageId id) {
                        [](const MessageRecord& r, MessageId wanted) { return r.id < wanted; });
   if (record != kMessageTable.end() && record->id == id) return record->text;
   return std::nullopt;
-}
-
-void DirectConsoleOut(Runtime& rt, uint8_t byte) {
-  if (rt.output_redirected) {
-    rt.standard_output->Put(byte);
-  } else {
-    ScreenDirectChar(rt, byte);
-  }
-}
-
-void DirectConsoleLineEnd(Runtime& rt) {
-  DirectConsoleOut(rt, '\r');
-  DirectConsoleOut(rt, '\n');
-}
-
-void PrintMessage(Runtime& rt, MessageId id) {
-  std::optional<std::string_view> text = LookUpMessage(WithStatementClass(id));
-  if (!text) text = LookUpMessage(message::kUnprintableError);
-  for (char c : *text) DirectConsoleOut(rt, static_cast<uint8_t>(c));
 }
 
 }  // namespace kestrel

@@ -1,4 +1,4 @@
-#include "program/messages.h"
+#include "console_out/messages.h"
 
 #include <gtest/gtest.h>
 
