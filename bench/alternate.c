@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Times two commands side by side: runs them alternately, each with standard output on
    /dev/null, and prints the median wall time and the median CPU time (user + system of every
    process of the command) of each, and the ratios of the first to the second.

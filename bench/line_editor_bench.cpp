@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line editor on a real terminal backend: the time to handle one key (decode, edit, redraw
 // into the output buffer and hand it to the terminal) and the bytes the terminal gets per key,
 // in a line of up to 255 characters, beside the bytes of the smallest redraw that shows the

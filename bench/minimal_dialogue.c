@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The floor for a whole redirected run: the same block reads of standard input as kestrel makes
    from a file and the same output, written as kestrel writes it, one write per 64 KiB, with no
    work in between. argv[1] names a file with the output bytes to write; it is mapped, not

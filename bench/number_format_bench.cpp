@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormatSingle against snprintf("%.7G") and std::to_chars(general, 7) on the same inputs.
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConvertField against strtof and std::from_chars<float> on the same texts, one set of inputs per
 // benchmark family so that the three stand side by side.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the screen costs the terminal: write calls and bytes for one character typed at the end
 // of a line, and for a whole run of the dialogue on an 80 x 25 screen. The terminal is a
 // pseudo-terminal whose other side a thread drains; it answers the cursor question and types

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole redirected runs of kestrel side by side with what the machine needs for the same job:
 # a minimal C program making the same reads and writes, and cat reading the same input. Each
 # pair runs alternately (bench/alternate.c); the figures are medians of wall and CPU time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer target for ConvertField: any typed line, converted field by field as number entry
 // does, with the invariants that every conversion must keep, and the same result from the full
 // reading alone (without the short way for plain numbers).

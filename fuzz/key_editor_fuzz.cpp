@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Random keys through the decoder and the line editor, with the screen driver drawing on a
 // checked grid behind them.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The include-layer rule: a layer of src/ includes only itself and the layers below it.
 #
 #   numeric, ports   nothing else of the project

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the C++ sources follow the checked-in .clang-format; lists every file that does
 # not and exits non-zero. It changes nothing: `clang-format -i FILE` applies the layout.
 #

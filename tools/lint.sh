@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Static analysis of the program's own sources (src/ only): the include-layer rule
 # (tools/check-layers.sh), clang-tidy with the checked-in .clang-tidy, and cppcheck with
 # tools/cppcheck-suppressions.txt. Exits non-zero on any finding.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
 # tests built for aarch64 under qemu, the 1 GB input tests and the Debian package. Installs what

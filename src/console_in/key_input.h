@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Key input: keys of the terminal and bytes of redirected input as characters and editing codes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_in/line_editor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line entry: fills the line buffer with one typed and edited line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_in/number_entry.h"
 
 #include "console_out/messages.h"

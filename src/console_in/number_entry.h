@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number entry: a prompt, one line, its values, and "Redo from start" until a line is accepted.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console text output: the print position, the fit rule, and the redirected output stream.
 #pragma once
 

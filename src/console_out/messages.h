@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numbered texts of the run-time: errors, the report's parts and the dialogue's answers.
 #pragma once
 

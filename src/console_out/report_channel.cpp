@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_out/report_channel.h"
 
 #include <algorithm>

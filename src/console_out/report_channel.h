@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The report channel: direct console output of the run-time's messages, and the bell.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where console text goes and where keys come from, decided once from which standard handles
 // are redirected; every choice between the streams and the screen asks here.
 #pragma once

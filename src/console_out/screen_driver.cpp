@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_out/screen_driver.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen driver: the logical cursor, the text window and the bottom row of the terminal,
 // with the key line it shows there.
 #pragma once

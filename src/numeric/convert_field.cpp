@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConvertField: the short way for the common plain decimal number, the full reading for the rest.
 #include <bit>
 #include <cmath>

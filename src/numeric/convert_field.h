@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Numeric text conversion: one number of a typed line as a Single.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConvertFieldInFull: the full reading of a number field, for every text a line can hold.
 #include <cmath>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "numeric/extended.h"
 
 namespace kestrel {

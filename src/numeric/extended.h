@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extended: the 80-bit working format of both number conversions, done in integer arithmetic so
 // that every machine produces the same bits (the host's long double differs between machines).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormatSingle: a Single as its number text, from one Extended scaling to a decimal fraction.
 #include "numeric/number_format.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The number display format: a Single as the text the program prints for it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Character classes and limits shared by the two readings of a number field.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The constant Extended powers of ten and multiplication by 10^n through them.
 #pragma once
 

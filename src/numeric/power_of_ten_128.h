@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Powers of ten to 128 bits, for reading plain decimal numbers in one multiplication.
 #pragma once
 

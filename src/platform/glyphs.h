@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the bytes of the screen's character set look on a terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The standard streams as the program sees them: one byte at a time.
 #pragma once
 

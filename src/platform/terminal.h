@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal: our own small layer over termios and ECMA-48 (xterm) control sequences.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Putting the terminal back from a signal handler, and noticing a resize.
 #pragma once
 

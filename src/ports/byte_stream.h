@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The byte streams the console reads and writes: standard output and standard input as the
 // run-time sees them, whatever lies behind them.
 #pragma once

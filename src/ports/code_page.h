@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The screen's character set, code page 437: the bytes that cross the ports, as the cells a
 // screen backend shows and the characters a key source sends, and the glyph of each.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's input bytes, as key input reads them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the screen driver asks of a terminal, and what a terminal tells it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's own statements: the title, three questions, the largest value.
 #pragma once
 

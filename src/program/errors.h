@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time errors: raising them, reporting them, and the Break key.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults of the program's own instructions, turned into run-time errors.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kestrel: finds the largest of three numbers typed at its prompts.
 #include <unistd.h>
 

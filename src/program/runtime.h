@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole state of one run, owned by main and handed down by reference: the composition
 // root, which gives each subsystem its own parts and wires them together.
 #pragma once

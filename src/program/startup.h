@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up before the dialogue and shut-down after it.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the unit tests for aarch64 with Debian's cross compiler and runs them under qemu-user.
 # The number format tests compare with texts and digests recorded on x86-64, so a pass here
 # shows the same bits on a machine without an x87.

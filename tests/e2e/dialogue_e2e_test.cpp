@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program on files and pipes: exact output bytes and exit codes.
 #include <gtest/gtest.h>
 

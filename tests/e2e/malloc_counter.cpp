@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the program: counts calls of the allocation functions into a shared counter
 // file named by KESTREL_ALLOCATION_COUNT, so the count survives however the process ends.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built program as a child process with chosen standard streams and environment.
 #pragma once
 

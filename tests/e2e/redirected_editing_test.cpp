@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Redirected standard input through the line editor: control bytes act as the editing keys.
 #include <gtest/gtest.h>
 

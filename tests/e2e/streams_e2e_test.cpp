@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bad input and bad streams end to end: no crash, no hang, flat memory, the right exit code.
 #include <fcntl.h>
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormatSingle on all 2^32 bit patterns: against the x87 reference on x86-64, and against the
 // digest of all texts recorded there on every machine.
 #include <gtest/gtest.h>

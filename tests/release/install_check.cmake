@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix and checks the layout: the program under bin/, its
 # compressed manual page under share/man/man1/, the documents under share/doc/kestrel/, and that
 # the installed program runs a whole dialogue and tells its version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/big_file.h"
 
 #include <stdlib.h>

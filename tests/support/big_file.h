@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Large input files for the tests that read far past anything a line can hold.
 #pragma once
 

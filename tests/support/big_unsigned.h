@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact unsigned integers of any size, for checking the binary roundings against exact values.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/conversion_model.h"
 
 #include <algorithm>

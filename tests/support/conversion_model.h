@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numeric conversion's arithmetic redone independently of the program's Extended: products of
 // plain 64-bit significands through unsigned __int128, powers of ten rounded from exact values,
 // and every rounding done on integers.

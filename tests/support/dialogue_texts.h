@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dialogue's own texts and the run-time error report, as the program prints them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/exact_rounding.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exact rational values of the form n * 2^a / 5^b and their correctly rounded binary neighbours,
 // for checking the number conversions against arithmetic that cannot be wrong in the last bit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/number_format_sweep.h"
 
 #include <algorithm>

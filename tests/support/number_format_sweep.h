@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs FormatSingle over evenly spaced bit patterns in parallel, compares every text with the
 // x87 reference where the machine has one, and folds all texts into a digest that other
 // machines compare with the one recorded on x86-64.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal's side of a pseudo-terminal, for tests and benchmarks that run the program's
 // terminal code (or the program itself) on a terminal of their own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A screen backend for tests: a grid of cells, the cursor and its shape, and what was asked.
 #pragma once
 

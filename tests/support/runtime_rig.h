@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one runtime of the unit tests and the fuzzers: in-memory standard streams, and on request
 // a screen and the terminal's keys. Free of GoogleTest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one key source of the tests: a terminal's input bytes played from a script, with gaps in
 // simulated time, so that no test sleeps.
 #pragma once

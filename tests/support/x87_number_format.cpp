@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/x87_number_format.h"
 
 #if defined(__x86_64__)

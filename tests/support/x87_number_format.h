@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second implementation of the number display format on the x87's own 80-bit arithmetic, for
 // checking FormatSingle. Only on x86-64, where long double is the x87 format with a 64-bit
 // significand and the control word rounds to nearest at full precision.

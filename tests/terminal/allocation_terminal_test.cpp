@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // No heap allocation at all, start-up included, on the terminal too: the allocation counter is
 // preloaded into the program in a tmux pane, and a short session and a long one (many rejected
 // answers, every kind of edit, the key line, a resize, Break and the key wait) count the same.

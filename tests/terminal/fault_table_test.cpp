@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults tried end to end on a real terminal, one row of a table each: the program runs in a
 // tmux pane under a job-control shell (so that a stop is a stop the shell sees), a row drives it
 // into its fault, and every row then checks the same things: the run ended by itself (no hang),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a real terminal meets the program as a user starts it: answers typed before it starts,
 // a terminal that does not know its size, a cursor shape question tmux does not answer, and a
 // screen whose keys are not read (standard input from a pipe).

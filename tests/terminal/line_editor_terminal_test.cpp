@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line entry on a real terminal: keys pressed by name in tmux, so that the terminal's own
 // sequences go through the decoder, and the screen compared cell for cell.
 #include <gtest/gtest.h>

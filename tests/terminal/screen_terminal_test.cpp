@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program on a real terminal: what the screen shows, where the cursor ends, and the
 // terminal left as it was found.
 #include <signal.h>

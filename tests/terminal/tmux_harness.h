@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a command in a real terminal (a tmux pane of a fixed size) for the terminal tests: types
 // keys into it, reads its screen and cursor, and reads the command's exit code.
 //

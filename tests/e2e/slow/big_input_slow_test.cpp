@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inputs of 1 GB on standard input, end to end: the program reads them to their end in flat
 // memory and ends with the report of error 62. Slow for a test (seconds): every group of
 // characters refused beyond the line's limit rings the bell, hundreds of millions of them.

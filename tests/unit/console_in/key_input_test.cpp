@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "console_in/key_input.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Number entry on redirected streams: the typed line and what comes of it, the values accepted,
 // the error line before "Redo from start", or "Redo from start" alone.
 #include "console_in/number_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The print position, the fit rule and the stream rules of redirected output.
 #include "console_out/console_output.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ConvertField on a large random corpus of texts whose meaning the generator knows, checked
 // bit for bit against an independent model of the conversion's arithmetic (19 digits, one
 // Extended scaling, a rounding to Double, a rounding to Single). The model is itself compared

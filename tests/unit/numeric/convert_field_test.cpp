@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed texts of one field and what the conversion makes of them: the Single's bits, the
 // character handed back, or the error raised.
 #include "numeric/convert_field.h"

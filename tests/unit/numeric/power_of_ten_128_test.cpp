@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The 128-bit powers of ten of the plain-number reading, against exact big integers.
 #include "numeric/power_of_ten_128.h"
 

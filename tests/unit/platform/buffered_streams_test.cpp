@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real standard streams against the one-byte-at-a-time reference: whole dialogues whose
 // output goes through the gathering sink into a file, and whose input comes from a file or a
 // pipe, give exactly the bytes of the same dialogue on in-memory streams.

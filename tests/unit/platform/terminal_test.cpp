@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The terminal layer on a pseudo-terminal: the cursor question, keys typed around it, the
 // bytes and write calls it sends, and the settings it puts back.
 #include "platform/terminal.h"

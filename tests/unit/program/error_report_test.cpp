@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error reports, start-up failures and Break on redirected output.
 #include "program/errors.h"
 

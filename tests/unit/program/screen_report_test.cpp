@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reports on the screen: the error report and Break, the key wait at shut-down and the
 // screen put back, with both handles on the terminal or one of them redirected.
 #include <gtest/gtest.h>
