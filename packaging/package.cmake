@@ -2,7 +2,7 @@
 # The Debian package: `cpack -G DEB` in a configured and built tree makes
 # kestrel_<version>_<architecture>.deb there. What `cmake --install` puts under the prefix goes
 # into the package under /usr, with the Debian copyright file and change log beside the docs.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_PACKAGE_NAME kestrel)

@@ -11,8 +11,14 @@ cd "$root"
 paths=("$@")
 if [ ${#paths[@]} -eq 0 ]; then paths=(src tests bench fuzz); fi
 
-mapfile -t files < <(git ls-files -co --exclude-standard -- "${paths[@]}" |
-                     grep -E '\.(cpp|h)$' | while read -r f; do [ -f "$f" ] && echo "$f"; done)
+command -v clang-format >/dev/null || { echo "format-check: clang-format is not installed" >&2; exit 2; }
+# A checkout owned by another user (CI running as root) is still listed; a listing that fails or
+# finds nothing is an error, never a pass on no files.
+listing=$(git -c safe.directory="$root" ls-files -co --exclude-standard -- "${paths[@]}") ||
+  { echo "format-check: git ls-files failed" >&2; exit 2; }
+mapfile -t files < <(printf '%s\n' "$listing" | grep -E '\.(cpp|h)$' |
+                     while read -r f; do [ -f "$f" ] && echo "$f"; done)
+[ ${#files[@]} -gt 0 ] || { echo "format-check: no sources found" >&2; exit 2; }
 unformatted=()
 for file in "${files[@]}"; do
   if ! clang-format --dry-run --Werror "$file" >/dev/null 2>&1; then unformatted+=("$file"); fi

@@ -12,9 +12,10 @@ cd "$(dirname "$0")/.."
 mode=${1:-all}
 fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 
-packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
+packages=(cmake g++ ninja-build git libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
           locales dpkg-dev lintian)
-[ "$mode" = quick ] || packages+=(clang clang-tidy cppcheck libclang-rt-14-dev python3)
+[ "$mode" = quick ] || packages+=(clang clang-format clang-tidy cppcheck libclang-rt-14-dev python3
+                                  g++-aarch64-linux-gnu qemu-user)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then

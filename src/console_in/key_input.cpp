@@ -35,13 +35,30 @@ struct ExtendedKeyEntry {
   uint8_t code;
 };
 
-// Searched in this order; the first matching scan code gives the editing code.
+// The editing code of function key Fn.
+constexpr uint8_t FunctionKeyCode(int n) {
+  return static_cast<uint8_t>(edit::kFirstFunctionKey + n - 1);
+}
+
+// Searched in this order; the first matching scan code gives the editing code. F1 to F10 have
+// the scan codes 0x3B to 0x44, F11 and F12 0x85 and 0x86.
 constexpr ExtendedKeyEntry kExtendedKeys[] = {
-    {0x3B, 32}, {0x3C, 33}, {0x3D, 34}, {0x3E, 35},  {0x3F, 36}, {0x40, 37}, {0x41, 38},
-    {0x42, 39}, {0x43, 40}, {0x44, 41}, {0x85, 42},  {0x86, 43}, {0x73, 2},  {0x75, 5},
-    {0x74, 6},  {0x47, 11}, {0x77, 12}, {0x4F, 14},  {0x52, 18}, {0x76, 26}, {0x4D, 28},
-    {0x4B, 29}, {0x48, 30}, {0x50, 31}, {0x53, 127},
+    {0x3B, FunctionKeyCode(1)},  {0x3C, FunctionKeyCode(2)},  {0x3D, FunctionKeyCode(3)},
+    {0x3E, FunctionKeyCode(4)},  {0x3F, FunctionKeyCode(5)},  {0x40, FunctionKeyCode(6)},
+    {0x41, FunctionKeyCode(7)},  {0x42, FunctionKeyCode(8)},  {0x43, FunctionKeyCode(9)},
+    {0x44, FunctionKeyCode(10)}, {0x85, FunctionKeyCode(11)}, {0x86, FunctionKeyCode(12)},
+    {0x73, edit::kWordLeft},      // Ctrl+Left
+    {0x75, edit::kEraseToEnd},    // Ctrl+End
+    {0x74, edit::kWordRight},     // Ctrl+Right
+    {0x47, edit::kHome},          // Home
+    {0x77, edit::kFormFeed},      // Ctrl+Home
+    {0x4F, edit::kEnd},           // End
+    {0x52, edit::kSwitchInsert},  // Ins
+    {0x76, edit::kCtrlPageDown},  // Ctrl+PgDn
+    {0x4D, edit::kRight},        {0x4B, edit::kLeft},         {0x48, edit::kUp},
+    {0x50, edit::kDown},         {0x53, edit::kDelete},
 };
+static_assert(FunctionKeyCode(12) == edit::kLastFunctionKey);
 
 // What a code below 32 becomes, from the terminal and from redirected input alike.
 constexpr std::array<KeyEvent, 32> MakeControlTable() {

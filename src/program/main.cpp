@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // kestrel: finds the largest of three numbers typed at its prompts.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,24 +45,33 @@ constexpr char kVersion[] = "kestrel " KESTREL_VERSION
 
 constexpr char kHint[] = "Try 'kestrel --help' for more information.\n";
 
-// Writes all of `text`, resuming after signals and short writes; false when a write fails.
-bool WriteAll(int fd, const char* text, size_t length) {
+// Writes all of `text`, resuming after signals and short writes and waiting while a
+// non-blocking descriptor takes nothing; 0, or the error of the write that failed.
+int WriteAll(int fd, const char* text, size_t length) {
   while (length > 0) {
     ssize_t written = write(fd, text, length);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{fd, POLLOUT, 0};
+      poll(&writable, 1, -1);
+      continue;
+    }
+    if (written < 0) return errno;
+    if (written == 0) return EIO;
     text += written;
     length -= static_cast<size_t>(written);
   }
-  return true;
+  return 0;
 }
 
-bool WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+int WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
 
-// Prints the text of --help or --version: exit status 0, or 1 when it could not be written.
+// Prints the text of --help or --version: exit status 0, or 1 with the same line on standard
+// error as a dialogue whose output was lost.
 int PrintAndExit(const char* text) {
-  if (WriteText(1, text)) return 0;
-  WriteText(2, "kestrel: write error\n");
+  const int error = WriteText(1, text);
+  if (error == 0) return 0;
+  kestrel::ReportStreamFailure("standard output", error);
   return 1;
 }
 

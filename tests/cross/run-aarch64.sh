@@ -14,8 +14,8 @@ toolchain=$root/tests/cross/aarch64-toolchain.cmake
 exhaustive=${1:-}
 
 if ! command -v aarch64-linux-gnu-g++ >/dev/null || ! command -v qemu-aarch64 >/dev/null; then
-  apt-get update
-  apt-get install -y g++-aarch64-linux-gnu qemu-user
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq g++-aarch64-linux-gnu qemu-user >/dev/null
 fi
 
 # Debian ships GoogleTest as source only for foreign architectures: build it once.

@@ -118,12 +118,23 @@ TEST(EndOfOptions, RunsTheDialogueAsWithoutArguments) {
   EXPECT_TRUE(StartsWith(ended.output, kTitleLine)) << ended.output;
 }
 
-// Help that cannot be written is not a success.
-TEST(ShownOptionOnFullDisk, ExitsOneWithAWriteError) {
+// Help that cannot be written is not a success, and says why as a lost dialogue does.
+TEST(ShownOptionOnFullDisk, ExitsOneWithTheStreamsFailure) {
   for (const char* option : {"--help", "--version"}) {
     RunResult run = RunWith({option}, OutputKind::DevFull);
     EXPECT_EQ(run.exit_code, 1) << option;
-    EXPECT_EQ(run.error_output, "kestrel: write error\n") << option;
+    EXPECT_EQ(run.error_output, "kestrel: standard output: No space left on device\n") << option;
+  }
+}
+
+// A non-blocking output that is full for now is waited for, not taken for a failure.
+TEST(ShownOptionOnNonBlockingPipe, IsWrittenWhole) {
+  for (const char* option : {"--help", "--version"}) {
+    RunResult whole = RunWith({option});
+    RunResult run = RunWith({option}, OutputKind::NonBlockingFull);
+    EXPECT_EQ(run.exit_code, 0) << option;
+    EXPECT_EQ(run.output, whole.output) << option;
+    EXPECT_EQ(run.error_output, "") << option;
   }
 }
 

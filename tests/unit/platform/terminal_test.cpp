@@ -187,6 +187,25 @@ TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
   EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
 }
 
+// The Linux console would show the shape question's text: only the position is asked there,
+// and the terminal's default shape is what goes back.
+TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
+  const char* term = getenv("TERM");
+  const std::string saved = term != nullptr ? term : "";
+  setenv("TERM", "linux", 1);
+  Pty pty;
+  Terminal terminal;
+  std::string asked;
+  QueryWith(pty, terminal, "\x1b[1;1R", true, "\x1b[6n", &asked);
+  if (term != nullptr) setenv("TERM", saved.c_str(), 1);
+  else unsetenv("TERM");
+  EXPECT_EQ(asked, "\x1b[6n");
+  terminal.SetCursorShape(CursorShape::Insert);
+  terminal.SetCursorShape(CursorShape::Saved);
+  terminal.Release();
+  EXPECT_NE(pty.ReadUntil("\x1b[0 q").find("\x1b[1 q\x1b[0 q"), std::string::npos);
+}
+
 // A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
 // stops at the last row and column; then the cursor goes back. 80 x 25 when that fails.
 TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
