@@ -357,7 +357,7 @@ TEST(StoppedAndContinued, ATallFullScreenIsDrawnAgainWhole) {
   session.Start(kProgram, kClear);
   session.WaitForText(tmux::Session::TrimRight(kFirst));
   session.LogOutput("out.log");
-  std::string glyphs;  // 254 bytes from 0x80 up, each drawn as a glyph of three UTF-8 bytes
+  std::string glyphs;  // 254 x "─", each typed as the byte 0xC4 and drawn as three UTF-8 bytes
   for (int i = 0; i < 254; ++i) glyphs += "\u2500";
   constexpr int kLines = 20;  // more than the 100 rows hold
   for (int line = 0; line < kLines; ++line) {
