@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <random>
 #include <string>
 #include <tuple>
@@ -353,6 +354,62 @@ TEST(Allocation, CountDoesNotGrowWithTheAnswers) {
   EXPECT_EQ(CountAllocations(many + kGoodInput), plain);
   EXPECT_EQ(CountAllocations(many), plain);
   EXPECT_EQ(CountAllocations(many + "1\r\n\x03"), plain);
+}
+
+// Runs the program on `input_path` with its output into `output_path`; the child's pid.
+pid_t StartIntoFile(const std::string& input_path, const std::string& output_path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(input_path.c_str(), O_RDONLY);
+    int out = open(output_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+std::string ReadWhole(const std::string& path) {
+  std::string text;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[65536];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<size_t>(n));
+  if (fd >= 0) close(fd);
+  return text;
+}
+
+// SIGTERM in the middle of a long redirected run: what was gathered is written out before the
+// program ends of the signal, so the file holds exactly the start of the dialogue, with nothing
+// lost, doubled or torn in between.
+TEST(EndingSignal, LeavesExactlyTheStartOfTheOutput) {
+  const std::string answer = "12X\r\n";
+  std::string input_path = MakeBigFile(answer.size() * 2000000, answer);
+  ASSERT_FALSE(input_path.empty());
+  char output_path[] = "/tmp/kestrel-term-XXXXXX";
+  close(mkstemp(output_path));
+  pid_t pid = StartIntoFile(input_path, output_path);
+  ASSERT_GT(pid, 0);
+  // Once a few blocks are out the program is busy with the rest: end it then.
+  for (int i = 0; i < 10000 && ReadWhole(output_path).size() < 3 * 65536; ++i) usleep(1000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string killed = ReadWhole(output_path);
+  unlink(output_path);
+  unlink(input_path.c_str());
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal; status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+
+  // The same answers, enough of them to cover what the killed run wrote, run to their end.
+  RunSpec reference;
+  for (size_t written = 0; written < killed.size() + 4096; written += 40) reference.input += answer;
+  RunResult whole = RunKestrel(reference);
+  ASSERT_GE(whole.output.size(), killed.size());
+  EXPECT_TRUE(whole.output.compare(0, killed.size(), killed) == 0)
+      << "the killed run's " << killed.size() << " bytes are not the start of the dialogue";
 }
 
 }  // namespace
