@@ -143,6 +143,13 @@ TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
   Pty pty;
   Terminal terminal;
   pty.Type("3\r7\r5\r4");
+  // The pseudo-terminal hands typed bytes on to the input queue a little later; the three
+  // ended lines must be queued before raw mode is taken, as keys typed ahead are.
+  for (int i = 0; i < 5000; ++i) {
+    int queued = 0;
+    if (ioctl(pty.slave(), FIONREAD, &queued) == 0 && queued >= 6) break;
+    usleep(1000);
+  }
   QueryWith(pty, terminal, "\x1b[1;1R\n");
   std::string keys;
   for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
