@@ -456,6 +456,33 @@ void TakeReadAheadKeys(Line& ed) {
   input.Skip(static_cast<size_t>(next - start));
 }
 
+// With both handles redirected, a fresh line whose read-ahead holds a short run of characters
+// and Enter (after the line feed that ended the line before, if any) is taken whole: key by key
+// the line feed would only end insert mode, which is off, the run would go in as one group that
+// fits, and Enter would write the line out. Leaves everything untouched and returns false for
+// any other input.
+bool TakeWholeLine(Line& ed) {
+  static_assert(edit::kEnter == '\r' && edit::kLineFeed == '\n');
+  static_assert(!IsCharacterByte('\r') && !IsCharacterByte('\n'));
+  ByteSource& input = *ed.keys.stream;
+  const uint8_t* const start = input.ReadAhead();
+  const uint8_t* const end = input.ReadAheadEnd();
+  const uint8_t* run = start;
+  if (run != end && *run == '\n') ++run;
+  const uint8_t* after = EndOfCharacters(run, end);
+  auto n = static_cast<int>(after - run);
+  if (after == end || *after != '\r' || n > kMaxPending) return false;
+  LineEditor& e = ed.editor;
+  std::memcpy(e.buffer, run, static_cast<size_t>(n));
+  e.buffer[n] = 0;
+  e.length = n;
+  e.cursor = n;
+  e.done = true;
+  input.Skip(static_cast<size_t>(after + 1 - start));
+  WriteText(ed.out, std::string_view(reinterpret_cast<const char*>(e.buffer), e.length));
+  return true;
+}
+
 }  // namespace
 
 LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
@@ -467,6 +494,7 @@ LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
   // With both handles redirected there is no cursor to show and no screen to bring up to date
   // before a wait, so the keys are taken as they come.
   if (ScreenSilent(ed)) {
+    if (TakeWholeLine(ed)) return e.ending;
     while (!e.done) {
       TakeReadAheadKeys(ed);
       KeyEvent key = ReadKey(ed.keys);
