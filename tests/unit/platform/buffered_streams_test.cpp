@@ -152,8 +152,10 @@ const StreamCase kCases[] = {
                                "\r\n1\r\n2\r\n3\r\n"},
     // Lines taken whole from the block: empty, one group exactly, one character over it, a bare
     // line end, a control character inside, and insert mode left on by the line before.
-    {"WholeLines", "\r\n\r\r1234567890123456\r\n12345678901234567\r\n\n\n1\t2\r\n"
-                   "\x12" "1\r\n\x12\r7\r\n8\r\n9\r\n"},
+    {"WholeLines",
+     "\r\n\r\r1234567890123456\r\n12345678901234567\r\n\n\n1\t2\r\n"
+     "\x12"
+     "1\r\n\x12\r7\r\n8\r\n9\r\n"},
 };
 
 class BufferedStreams : public ::testing::TestWithParam<StreamCase> {};
