@@ -456,9 +456,36 @@ void TakeReadAheadKeys(Line& ed) {
   input.Skip(static_cast<size_t>(next - start));
 }
 
-}  // namespace
+// With both handles redirected, a fresh line whose read-ahead holds a short run of characters
+// and Enter (after the line feed that ended the line before, if any) is taken whole: key by key
+// the line feed would only end insert mode, which is off, the run would go in as one group that
+// fits, and Enter would write the line out. Leaves everything untouched and returns false for
+// any other input.
+bool TakeWholeLine(LineEditor& e, KeyInput& keys, ConsoleOutput& out) {
+  static_assert(edit::kEnter == '\r' && edit::kLineFeed == '\n');
+  static_assert(!IsCharacterByte('\r') && !IsCharacterByte('\n'));
+  ByteSource& input = *keys.stream;
+  const uint8_t* const start = input.ReadAhead();
+  const uint8_t* const end = input.ReadAheadEnd();
+  const uint8_t* run = start;
+  if (run != end && *run == '\n') ++run;
+  const uint8_t* after = EndOfCharacters(run, end);
+  auto n = static_cast<int>(after - run);
+  if (after == end || *after != '\r' || n > kMaxPending) return false;
+  StartLine(e);
+  std::memcpy(e.buffer, run, static_cast<size_t>(n));
+  e.buffer[n] = 0;
+  e.length = n;
+  e.cursor = n;
+  e.done = true;
+  input.Skip(static_cast<size_t>(after + 1 - start));
+  WriteText(out, std::string_view(reinterpret_cast<const char*>(e.buffer), e.length));
+  return true;
+}
 
-LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
+// Key by key; kept apart from the whole-line check so that its loops, which a long input
+// runs through hundreds of millions of times, are compiled as they are on their own.
+[[gnu::noinline]] LineEnd ReadLineKeyByKey(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
   Line ed{editor, keys, out, *out.screen, *out.routing};
   LineEditor& e = editor;
   StartLine(e);
@@ -483,6 +510,13 @@ LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
   // After Break or the end of input the screen stays as the line's last echo left it.
   if (e.ending == LineEnd::Entered) HideEditCursor(ed);
   return e.ending;
+}
+
+}  // namespace
+
+LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
+  if (out.routing->screen_silent && TakeWholeLine(editor, keys, out)) return editor.ending;
+  return ReadLineKeyByKey(editor, keys, out);
 }
 
 }  // namespace kestrel

@@ -61,18 +61,76 @@ void AskAgain(ConsoleOutput& out, MessageId error) {
   WriteLineEnd(out);
 }
 
+void WritePrompt(ConsoleOutput& out, std::string_view prompt, const EntryItemList& items) {
+  WriteText(out, prompt);
+  if ((items.flags & kNoQuestionMark) == 0) {
+    WriteChar(out, '?');
+    WriteChar(out, ' ');
+  }
+}
+
+// Gathers what console output writes to standard output, up to a fixed size.
+class RunRecorder final : public ByteSink {
+ public:
+  void Put(uint8_t byte) override {
+    if (length < sizeof bytes) {
+      bytes[length] = byte;
+    } else {
+      overflowed = true;
+    }
+    ++length;
+  }
+  uint8_t bytes[240] = {};
+  size_t length = 0;
+  bool overflowed = false;
+};
+
+// What redirected output gets between a refused line's line end and the next typed line: the
+// messages and the prompt again. It starts with a line end, so its bytes and the print column
+// behind them are the same for every refusal with the same error; they are made once, by the
+// same calls, and then written as one run.
+struct RetryText {
+  bool ready = false;
+  MessageId error = 0;
+  RunRecorder run;
+  PrintState print_after;
+};
+
+void AskAgainAndPrompt(ConsoleOutput& out, MessageId error, std::string_view prompt,
+                       const EntryItemList& items, RetryText& retry) {
+  if (!out.routing->text_to_stream) {
+    AskAgain(out, error);
+    WritePrompt(out, prompt, items);
+    return;
+  }
+  if (!retry.ready || retry.error != error) {
+    retry.run = RunRecorder{};
+    ConsoleOutput recording = out;
+    recording.sink = &retry.run;
+    AskAgain(recording, error);
+    WritePrompt(recording, prompt, items);
+    retry.print_after = recording.print;
+    retry.error = error;
+    retry.ready = !retry.run.overflowed;
+    if (!retry.ready) {
+      AskAgain(out, error);
+      WritePrompt(out, prompt, items);
+      return;
+    }
+  }
+  out.sink->PutRun(retry.run.bytes, retry.run.length);
+  out.print = retry.print_after;
+}
+
 }  // namespace
 
 LineEnd BeginEntry(EntryState& entry, LineEditor& editor, KeyInput& keys, ConsoleOutput& out,
                    std::string_view prompt, const EntryItemList& items) {
   entry.item_count = items.count - 1;
   entry.next_value = 0;
+  RetryText retry;
+  WritePrompt(out, prompt, items);
   for (;;) {
-    WriteText(out, prompt);
-    if ((items.flags & kNoQuestionMark) == 0) {
-      WriteChar(out, '?');
-      WriteChar(out, ' ');
-    }
     LineEnd ending = ReadLine(editor, keys, out);
     if (ending != LineEnd::Entered) return ending;
     if ((items.flags & kNoLineEnd) == 0) {
@@ -85,7 +143,7 @@ LineEnd BeginEntry(EntryState& entry, LineEditor& editor, KeyInput& keys, Consol
       FlushScreen(*out.screen);
       return LineEnd::Entered;
     }
-    AskAgain(out, error);
+    AskAgainAndPrompt(out, error, prompt, items, retry);
   }
 }
 

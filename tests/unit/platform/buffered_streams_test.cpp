@@ -150,6 +150,12 @@ const StreamCase kCases[] = {
     {"InsertNearTheLimit", Repeat("ab", 120) + "\x1d\x1d\x1d\x12" + Repeat("xyz\n", 10) + "\x12" +
                                Repeat("q", 40) + "\n\x12" + Repeat("\x01r", 30) +
                                "\r\n1\r\n2\r\n3\r\n"},
+    // Lines taken whole from the block: empty, one group exactly, one character over it, a bare
+    // line end, a control character inside, and insert mode left on by the line before.
+    {"WholeLines",
+     "\r\n\r\r1234567890123456\r\n12345678901234567\r\n\n\n1\t2\r\n"
+     "\x12"
+     "1\r\n\x12\r7\r\n8\r\n9\r\n"},
 };
 
 class BufferedStreams : public ::testing::TestWithParam<StreamCase> {};
