@@ -33,7 +33,7 @@ class Dialogue : public ::testing::TestWithParam<DialogueCase> {};
 TEST_P(Dialogue, GivesExactlyTheseBytes) {
   const DialogueCase& c = GetParam();
   for (InputKind kind : {InputKind::File, InputKind::Pipe}) {
-    RunSpec setup;
+    RunSetup setup;
     setup.input = c.input;
     setup.input_kind = kind;
     RunResult run = RunKestrel(setup);
@@ -107,7 +107,7 @@ struct NoticeCase {
 class StartupNotice : public ::testing::TestWithParam<NoticeCase> {};
 
 TEST_P(StartupNotice, PrecedesTheTitleWhenItHasAValue) {
-  RunSpec setup;
+  RunSetup setup;
   setup.input = "1\r\n2\r\n3\r\n";
   setup.environment = {"HOME=/tmp", GetParam().variable};
   RunResult run = RunKestrel(setup);

@@ -19,7 +19,7 @@ const std::string kHint = "Try 'kestrel --help' for more information.\n";
 
 RunResult RunWith(const std::vector<std::string>& arguments,
                   OutputKind output_kind = OutputKind::Capture) {
-  RunSpec setup;
+  RunSetup setup;
   setup.arguments = arguments;
   setup.output_kind = output_kind;
   setup.input = "3\r\n7\r\n5\r\n";

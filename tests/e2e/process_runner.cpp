@@ -42,7 +42,7 @@ std::string ReadFile(const std::string& path) {
   return contents;
 }
 
-int OpenInput(const RunSpec& setup, std::string& temp_path, int& pipe_writer) {
+int OpenInput(const RunSetup& setup, std::string& temp_path, int& pipe_writer) {
   switch (setup.input_kind) {
     case InputKind::File:
       if (setup.input_path.empty()) temp_path = WriteTempFile(setup.input);
@@ -88,7 +88,7 @@ size_t FillPipe(int fd) {
   return filled;
 }
 
-int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_path,
+int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_path,
                size_t& filler) {
   switch (setup.output_kind) {
     case OutputKind::File:
@@ -117,7 +117,7 @@ int OpenOutput(const RunSpec& setup, int& capture_reader, std::string& output_pa
   return -1;
 }
 
-[[noreturn]] void ExecChild(const RunSpec& setup, int input_fd, int output_fd, int error_fd) {
+[[noreturn]] void ExecChild(const RunSetup& setup, int input_fd, int output_fd, int error_fd) {
   // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
   if (input_fd >= 0)
     dup2(input_fd, 0);
@@ -191,7 +191,7 @@ std::string Drain(int fd, OutputKind kind, size_t limit, size_t filler) {
 
 }  // namespace
 
-RunResult RunKestrel(const RunSpec& setup) {
+RunResult RunKestrel(const RunSetup& setup) {
   std::string temp_path;
   int pipe_writer = -1;
   int capture_reader = -1;

@@ -20,7 +20,7 @@ enum class OutputKind {
   NonBlockingFull
 };
 
-struct RunSpec {
+struct RunSetup {
   std::string input;
   InputKind input_kind = InputKind::File;
   OutputKind output_kind = OutputKind::Capture;
@@ -45,6 +45,6 @@ struct RunResult {
   bool timed_out = false;
 };
 
-RunResult RunKestrel(const RunSpec& setup);
+RunResult RunKestrel(const RunSetup& setup);
 
 }  // namespace kestrel::testing

@@ -13,7 +13,7 @@ using kestrel::testing::RunResult;
 
 // Runs the program with `input` as a file on standard input and standard output captured.
 RunResult RunWithInput(const std::string& input) {
-  kestrel::testing::RunSpec setup;
+  kestrel::testing::RunSetup setup;
   setup.input = input;
   return kestrel::testing::RunKestrel(setup);
 }

@@ -38,7 +38,7 @@ class UnreadableInput : public ::testing::TestWithParam<InputCase> {};
 
 // A closed, empty or unreadable standard input is the end of the input before the first answer.
 TEST_P(UnreadableInput, EndsWithTheReportOfTheFirstQuestion) {
-  RunSpec setup;
+  RunSetup setup;
   setup.input_kind = GetParam().kind;
   RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.output, kTitleLine + kFirst + kEarlyEnd);
@@ -85,7 +85,7 @@ class StandardOutput : public ::testing::TestWithParam<OutputCase> {};
 // went away; a reader that is slow or a pipe that is full only makes the program wait.
 TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
   const OutputCase& c = GetParam();
-  RunSpec setup;
+  RunSetup setup;
   setup.input = c.input();
   setup.output_kind = c.kind;
   setup.read_before_close = c.read_before_close;
@@ -95,7 +95,7 @@ TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
   EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(run.error_output, c.error_output);
   if (c.all_delivered) {
-    RunSpec reference;
+    RunSetup reference;
     reference.input = setup.input;
     EXPECT_EQ(run.output, RunKestrel(reference).output);
   }
@@ -128,7 +128,7 @@ TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
   for (int round = 0; round < 20; ++round) {
     std::string input(4096, '\0');
     for (char& c : input) c = static_cast<char>(random());
-    RunSpec setup;
+    RunSetup setup;
     setup.input = input;
     RunResult run = RunKestrel(setup);
     ASSERT_FALSE(run.timed_out) << round;
@@ -143,7 +143,7 @@ TEST(BadInput, BinaryGarbageNeverCrashesOrHangs) {
 TEST(BadInput, LinesFarOverTheLimitAreCutAndStillAnswer) {
   std::string line(5000, ' ');
   line += "7\r\n";
-  RunSpec setup;
+  RunSetup setup;
   setup.input = line + line + line;
   RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.exit_code, 0);
@@ -157,11 +157,11 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
   // taken with this process as it is for the big run.
   std::string path = MakeBigFile(100u << 20, "1234567");
   ASSERT_FALSE(path.empty());
-  RunSpec small;
+  RunSetup small;
   small.input = kGoodInput;
   long baseline = RunKestrel(small).max_rss_kb;
 
-  RunSpec setup;
+  RunSetup setup;
   setup.input_path = path;
   setup.timeout_seconds = 120;
   RunResult run = RunKestrel(setup);
@@ -176,7 +176,7 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
 TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
   std::string path = MakeBigFile(128u << 10, "x\r\n");
   ASSERT_FALSE(path.empty());
-  RunSpec setup;
+  RunSetup setup;
   setup.input_path = path;
   setup.output_kind = OutputKind::File;
   setup.timeout_seconds = 120;
@@ -247,7 +247,7 @@ class HandOver : public ::testing::TestWithParam<std::tuple<InputKindCase, HandO
 
 TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
   const auto& [kind, ending] = GetParam();
-  RunSpec setup;
+  RunSetup setup;
   setup.input_kind = kind.kind;
   std::string rest = Rest();
   setup.input = (ending.past_first_block ? PastFirstBlock() : "") + ending.taken + "\n" + rest;
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Input, HandOver,
 
 // No data yet on a non-blocking standard input is a wait, not the end of the input.
 TEST(Input, NonBlockingInputWaitsForTheAnswers) {
-  RunSpec setup;
+  RunSetup setup;
   setup.input_kind = InputKind::NonBlockingPipe;
   setup.input = kGoodInput;
   setup.input_delay_ms = 300;
@@ -330,7 +330,7 @@ long CountAllocations(const std::string& input) {
   int fd = mkstemp(path);
   long zero = 0;
   EXPECT_EQ(write(fd, &zero, sizeof zero), static_cast<ssize_t>(sizeof zero));
-  RunSpec setup;
+  RunSetup setup;
   setup.input = input;
   setup.preload = {MALLOC_COUNTER};
   setup.environment = {std::string("KESTREL_ALLOCATION_COUNT=") + path};
@@ -404,7 +404,7 @@ TEST(EndingSignal, LeavesExactlyTheStartOfTheOutput) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 
   // The same answers, enough of them to cover what the killed run wrote, run to their end.
-  RunSpec reference;
+  RunSetup reference;
   for (size_t written = 0; written < killed.size() + 4096; written += 40) reference.input += answer;
   RunResult whole = RunKestrel(reference);
   ASSERT_GE(whole.output.size(), killed.size());

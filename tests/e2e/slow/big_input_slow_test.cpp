@@ -56,13 +56,13 @@ class GigabyteInput : public ::testing::TestWithParam<BigInput> {};
 
 TEST_P(GigabyteInput, FinishesInFlatMemoryWithError62) {
   const BigInput& input = GetParam();
-  RunSpec small;
+  RunSetup small;
   small.input = "3\r\n7\r\n5\r\n";
   long baseline = RunKestrel(small).max_rss_kb;
 
   std::string path = MakeBigFile(kGigabyte, input.pattern);
   ASSERT_FALSE(path.empty());
-  RunSpec setup;
+  RunSetup setup;
   setup.input_path = path;
   setup.output_kind = OutputKind::File;
   setup.output_path = path + ".out";
