@@ -204,8 +204,10 @@ TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   Terminal terminal;
   std::string asked;
   QueryWith(pty, terminal, "\x1b[1;1R", true, "\x1b[6n", &asked);
-  if (term != nullptr) setenv("TERM", saved.c_str(), 1);
-  else unsetenv("TERM");
+  if (term != nullptr)
+    setenv("TERM", saved.c_str(), 1);
+  else
+    unsetenv("TERM");
   EXPECT_EQ(asked, "\x1b[6n");
   terminal.SetCursorShape(CursorShape::Insert);
   terminal.SetCursorShape(CursorShape::Saved);
