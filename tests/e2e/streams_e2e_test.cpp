@@ -2,6 +2,7 @@
 // Bad input and bad streams end to end: no crash, no hang, flat memory, the right exit code.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -386,14 +387,19 @@ std::string ReadWhole(const std::string& path) {
 // lost, doubled or torn in between.
 TEST(EndingSignal, LeavesExactlyTheStartOfTheOutput) {
   const std::string answer = "12X\r\n";
-  std::string input_path = MakeBigFile(answer.size() * 2000000, answer);
+  // 40 million answers: seconds of work, so the signal comes long before the input ends.
+  std::string input_path = MakeBigFile(answer.size() * 40000000, answer);
   ASSERT_FALSE(input_path.empty());
   char output_path[] = "/tmp/kestrel-term-XXXXXX";
   close(mkstemp(output_path));
   pid_t pid = StartIntoFile(input_path, output_path);
   ASSERT_GT(pid, 0);
   // Once a few blocks are out the program is busy with the rest: end it then.
-  for (int i = 0; i < 10000 && ReadWhole(output_path).size() < 3 * 65536; ++i) usleep(1000);
+  struct stat written {};
+  for (int i = 0; i < 10000; ++i) {
+    if (stat(output_path, &written) == 0 && written.st_size >= 3 * 65536) break;
+    usleep(1000);
+  }
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
