@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 // kestrel: finds the largest of three numbers typed at its prompts.
-#include <poll.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "platform/streams.h"
@@ -45,43 +43,33 @@ constexpr char kVersion[] = "kestrel " KESTREL_VERSION
 
 constexpr char kHint[] = "Try 'kestrel --help' for more information.\n";
 
-// Writes all of `text`, resuming after signals and short writes and waiting while a
-// non-blocking descriptor takes nothing; 0, or the error of the write that failed.
-int WriteAll(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(fd, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd writable{fd, POLLOUT, 0};
-      poll(&writable, 1, -1);
-      continue;
-    }
-    if (written < 0) return errno;
-    if (written == 0) return EIO;
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
-  return 0;
+// The options' texts go out through the same buffered streams as the dialogue, which resume
+// after signals and short writes and wait while a non-blocking descriptor takes nothing.
+kestrel::DescriptorSink& StandardOutput() {
+  static kestrel::DescriptorSink sink(1);
+  return sink;
 }
 
-int WriteText(int fd, const char* text) { return WriteAll(fd, text, strlen(text)); }
+void WriteText(kestrel::DescriptorSink& sink, const char* text) {
+  sink.PutRun(reinterpret_cast<const uint8_t*>(text), strlen(text));
+}
 
 // Prints the text of --help or --version: exit status 0, or 1 with the same line on standard
 // error as a dialogue whose output was lost.
 int PrintAndExit(const char* text) {
-  const int error = WriteText(1, text);
-  if (error == 0) return 0;
-  kestrel::ReportStreamFailure("standard output", error);
+  kestrel::DescriptorSink& out = StandardOutput();
+  WriteText(out, text);
+  out.Flush();
+  if (out.failure() == 0) return 0;
+  kestrel::ReportStreamFailure("standard output", out.failure());
   return 1;
 }
 
 // One line naming what is wrong, then the hint: exit status 2.
 int Refuse(const char* what, const char* argument, const char* closing) {
-  WriteText(2, "kestrel: ");
-  WriteText(2, what);
-  WriteText(2, argument);
-  WriteText(2, closing);
-  WriteText(2, kHint);
+  static kestrel::DescriptorSink errors(2);
+  for (const char* part : {"kestrel: ", what, argument, closing, kHint}) WriteText(errors, part);
+  errors.Flush();
   return 2;
 }
 
@@ -127,7 +115,7 @@ int HandleOptions(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (int status = HandleOptions(argc, argv); status >= 0) return status;
-  static kestrel::DescriptorSink standard_output(1);
+  kestrel::DescriptorSink& standard_output = StandardOutput();
   static kestrel::DescriptorSource standard_input(0, &standard_output);
   standard_output.FlushOnEndingSignals();
   static kestrel::Terminal terminal;

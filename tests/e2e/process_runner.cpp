@@ -32,16 +32,6 @@ std::string WriteTempFile(const std::string& contents) {
   return path;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::string contents;
-  int fd = open(path.c_str(), O_RDONLY);
-  char buffer[65536];
-  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
-    contents.append(buffer, static_cast<size_t>(n));
-  if (fd >= 0) close(fd);
-  return contents;
-}
-
 int OpenInput(const RunSetup& setup, std::string& temp_path, int& pipe_writer) {
   switch (setup.input_kind) {
     case InputKind::File:
@@ -190,6 +180,16 @@ std::string Drain(int fd, OutputKind kind, size_t limit, size_t filler) {
 }
 
 }  // namespace
+
+std::string ReadFile(const std::string& path) {
+  std::string contents;
+  int fd = open(path.c_str(), O_RDONLY);
+  char buffer[65536];
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+    contents.append(buffer, static_cast<size_t>(n));
+  if (fd >= 0) close(fd);
+  return contents;
+}
 
 RunResult RunKestrel(const RunSetup& setup) {
   std::string temp_path;

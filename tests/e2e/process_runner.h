@@ -47,4 +47,7 @@ struct RunResult {
 
 RunResult RunKestrel(const RunSetup& setup);
 
+// The whole contents of a file (empty when it cannot be read).
+std::string ReadFile(const std::string& path);
+
 }  // namespace kestrel::testing

@@ -372,16 +372,6 @@ pid_t StartIntoFile(const std::string& input_path, const std::string& output_pat
   return pid;
 }
 
-std::string ReadWhole(const std::string& path) {
-  std::string text;
-  int fd = open(path.c_str(), O_RDONLY);
-  char buffer[65536];
-  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<size_t>(n));
-  if (fd >= 0) close(fd);
-  return text;
-}
-
 // SIGTERM in the middle of a long redirected run: what was gathered is written out before the
 // program ends of the signal, so the file holds exactly the start of the dialogue, with nothing
 // lost, doubled or torn in between.
@@ -403,7 +393,7 @@ TEST(EndingSignal, LeavesExactlyTheStartOfTheOutput) {
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
-  std::string killed = ReadWhole(output_path);
+  std::string killed = ReadFile(output_path);
   unlink(output_path);
   unlink(input_path.c_str());
   ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended before the signal; status " << status;
