@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "numeric/number_format.h"
+#include "platform/streams.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
 #include "program/startup.h"
@@ -180,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.keys.stream = &input;
   rt.run.ready = false;  // start-up makes it ready
   int exit_code = kestrel::testing::RunToTheEnd([&] {
-                    kestrel::StartUp(rt, no_environment);
+                    kestrel::StartUp(rt, no_environment, kestrel::StandardHandles{});
                     kestrel::RunDialogue(rt);
                   }).value_or(-1);
   CheckRun(rt, exit_code, output.View());

@@ -272,46 +272,70 @@ void EndOfInput(Line& ed) {
   End(ed);
 }
 
+// The table of editing codes holds for each code the number of its action in kEditFunctions
+// rather than a pointer: it is then constant data that needs no relocation at start-up.
+using EditFunction = void (*)(Line&);
+constexpr EditFunction kEditFunctions[] = {
+    Bell,          Nothing,  WordLeft,  Break, EraseToEnd,
+    WordRight,     Home,     Enter,     End,   EraseLine,
+    Right,         StepLeft, Backspace, Tab,   SwitchInsertMode,
+    ToggleKeyLine, Delete};
+constexpr uint8_t kEditFunctionCount = sizeof kEditFunctions / sizeof kEditFunctions[0];
+
 struct EditAction {
-  void (*act)(Line&) = Bell;
+  uint8_t function = 0;      // Bell
   bool ends_insert = false;  // the code turns insert mode off before it acts
 };
 
+constexpr EditAction Action(EditFunction function, bool ends_insert) {
+  uint8_t number = 0;
+  while (number < kEditFunctionCount && kEditFunctions[number] != function) ++number;
+  return {number, ends_insert};
+}
+
 constexpr std::array<EditAction, edit::kUnknownKey + 1> MakeActionTable() {
   std::array<EditAction, edit::kUnknownKey + 1> table{};
-  table[edit::kWordLeft] = {WordLeft, true};
-  table[edit::kBreak] = {Break, true};
-  table[edit::kEraseToEnd] = {EraseToEnd, true};
-  table[edit::kWordRight] = {WordRight, true};
-  table[edit::kLineFeed] = {Nothing, true};
-  table[edit::kHome] = {Home, true};
-  table[edit::kEnter] = {Enter, true};
-  table[edit::kEnd] = {End, true};
-  table[edit::kEraseLine] = {EraseLine, true};
-  table[edit::kRight] = {Right, true};
-  table[edit::kLeft] = {StepLeft, true};
-  table[edit::kBackspace] = {Backspace, false};
-  table[edit::kTab] = {Tab, false};
-  table[edit::kSwitchInsert] = {SwitchInsertMode, false};
-  table[edit::kSwitchKeyLine] = {ToggleKeyLine, false};
-  table[edit::kDelete] = {Delete, false};
+  table[edit::kWordLeft] = Action(WordLeft, true);
+  table[edit::kBreak] = Action(Break, true);
+  table[edit::kEraseToEnd] = Action(EraseToEnd, true);
+  table[edit::kWordRight] = Action(WordRight, true);
+  table[edit::kLineFeed] = Action(Nothing, true);
+  table[edit::kHome] = Action(Home, true);
+  table[edit::kEnter] = Action(Enter, true);
+  table[edit::kEnd] = Action(End, true);
+  table[edit::kEraseLine] = Action(EraseLine, true);
+  table[edit::kRight] = Action(Right, true);
+  table[edit::kLeft] = Action(StepLeft, true);
+  table[edit::kBackspace] = Action(Backspace, false);
+  table[edit::kTab] = Action(Tab, false);
+  table[edit::kSwitchInsert] = Action(SwitchInsertMode, false);
+  table[edit::kSwitchKeyLine] = Action(ToggleKeyLine, false);
+  table[edit::kDelete] = Action(Delete, false);
   for (int code = edit::kFirstFunctionKey; code <= edit::kLastFunctionKey; ++code) {
-    table[code] = {Nothing, false};
+    table[code] = Action(Nothing, false);
   }
   // The codes with no editing action ring the bell and leave insert mode as it is.
   for (uint8_t code : {edit::kBell, edit::kFormFeed, edit::kZeroByte, edit::kCtrlPageDown,
                        edit::kUp, edit::kDown, edit::kUnknownKey}) {
-    table[code] = {Bell, false};
+    table[code] = Action(Bell, false);
   }
   return table;
 }
 constexpr std::array<EditAction, edit::kUnknownKey + 1> kActions = MakeActionTable();
 
+constexpr bool EveryActionListed() {
+  for (const EditAction& action : kActions) {
+    if (action.function >= kEditFunctionCount) return false;
+  }
+  return true;
+}
+static_assert(EveryActionListed(), "an editing action is missing from kEditFunctions");
+
 void PerformEditCode(Line& ed, uint8_t code) {
   PutPending(ed);
   const EditAction& action = kActions[code <= edit::kUnknownKey ? code : edit::kUnknownKey];
   if (action.ends_insert) ed.editor.insert_mode = false;
-  action.act(ed);
+  kEditFunctions[action.function](ed);
 }
 
 // Typed-ahead characters gather while further keys are ready and go in as one group; the

@@ -310,6 +310,12 @@ void DescriptorSource::GiveBackUnread() {
   next_ = end_ = block_;
 }
 
-bool IsTerminal(int fd) { return isatty(fd) == 1; }
+StandardHandles ProbeStandardHandles(const DescriptorSource& input) {
+  StandardHandles handles;
+  handles.input_is_terminal =
+      input.mode() == DescriptorSource::Mode::Bytes && isatty(input.fd()) == 1;
+  handles.output_is_terminal = isatty(1) == 1;
+  return handles;
+}
 
 }  // namespace kestrel

@@ -74,6 +74,7 @@ class DescriptorSource final : public ByteSource {
 
   enum class Mode { File, Peek, Bytes };
   Mode mode() const { return mode_; }
+  int fd() const { return fd_; }
 
  private:
   static constexpr int kBlockSize = 65536;
@@ -93,6 +94,12 @@ class DescriptorSource final : public ByteSource {
   uint8_t block_[kBlockSize];  // next_ and end_ point into it
 };
 
-bool IsTerminal(int fd);
+// Which standard handles are terminals, asked once at start-up. Standard input that its source
+// reads as a file or a pipe is none, and is not asked.
+struct StandardHandles {
+  bool input_is_terminal = false;
+  bool output_is_terminal = false;
+};
+StandardHandles ProbeStandardHandles(const DescriptorSource& input);
 
 }  // namespace kestrel

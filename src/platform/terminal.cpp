@@ -176,20 +176,31 @@ bool ShapeAskable() {
 
 }  // namespace
 
+Terminal::Terminal() = default;
 Terminal::~Terminal() { Release(); }
 
-bool Terminal::Open() {
-  bool reads_keys = isatty(0) == 1;
-  return Open(1, reads_keys) || Open(0, reads_keys);
+bool Terminal::Open(const StandardHandles& handles) {
+  if (handles.output_is_terminal) {
+    Take(1, handles.input_is_terminal);
+  } else if (handles.input_is_terminal) {
+    Take(0, true);
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool Terminal::Open(int fd, bool reads_keys) {
   if (isatty(fd) != 1) return false;
+  Take(fd, reads_keys);
+  return true;
+}
+
+void Terminal::Take(int fd, bool reads_keys) {
   opened_fd_ = fd;
   reads_keys_ = reads_keys;
   fd_ = BothWays(fd);
   utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
-  return true;
 }
 
 // TCSANOW keeps whatever has been typed ahead. What was queued then (in canonical mode only the

@@ -24,13 +24,15 @@ struct TerminalStats {
 // position is asked for are kept, in order, for the key reader.
 class Terminal final : public ScreenBackend, public KeySource {
  public:
-  Terminal() = default;
+  // Not constant: a terminal in static storage is built when it is first needed, and until
+  // then its pages are not touched.
+  Terminal();
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   // Takes standard output when it is a terminal, else standard input; false when neither is.
-  bool Open();
+  bool Open(const StandardHandles& handles);
   // Takes fd, which must be a terminal. Without reads_keys (standard input redirected) the
   // terminal only shows the screen: no echo and no line editing, its signal keys left on.
   bool Open(int fd, bool reads_keys = true);
@@ -105,6 +107,7 @@ class Terminal final : public ScreenBackend, public KeySource {
   void DropLateReport();
   int PopInput();
   int NextQueuedByte();
+  void Take(int fd, bool reads_keys);
   bool Inside(int row, int column) const {
     return row >= 1 && row <= rows_ && column >= 1 && column <= columns_;
   }

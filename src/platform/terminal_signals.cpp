@@ -26,6 +26,10 @@ struct RestoreState {
   volatile sig_atomic_t bottom_row = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
+  // The request whose handler is going in, and whether it came before the old action was known.
+  volatile sig_atomic_t installing = 0;
+  volatile sig_atomic_t held = 0;
+  bool ending_caught = false;
 };
 RestoreState state;
 
@@ -104,17 +108,26 @@ void PutBack() {
   tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
-void Install(int signal_number, void (*handler)(int), int flags) {
+void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
+  sigaction(signal_number, &action, old);
+}
+
+bool IsIgnored(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
 
 // Gathered output first, then the terminal. While the program is itself writing that output,
-// the handler stays and returns: the signal comes again once the write is over.
+// the handler stays and returns: the signal comes again once the write is over. A request
+// that comes while its handler is going in waits until the old action is known.
 void OnEndingSignal(int signal_number) {
+  if (state.installing == signal_number) {
+    state.held = 1;
+    return;
+  }
   int saved_errno = errno;
   if (!FlushOutputFromSignal(signal_number)) {
     Install(signal_number, OnEndingSignal, kOnce);
@@ -162,7 +175,25 @@ void OnResize(int) { state.resized = 1; }
 bool Ignored(int signal_number) {
   struct sigaction current {};
   sigaction(signal_number, nullptr, &current);
-  return (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN;
+  return IsIgnored(current);
+}
+
+// The ending handler for a request to end, in one call that also tells the old action: an
+// ignored request is put back to ignored, and one that came in between is then dropped with
+// it, or else acted on as it would have been.
+void InstallUnlessIgnored(int signal_number) {
+  state.held = 0;
+  state.installing = signal_number;
+  struct sigaction old {};
+  Install(signal_number, OnEndingSignal, kOnce, &old);
+  bool ignored = IsIgnored(old);
+  if (ignored) sigaction(signal_number, &old, nullptr);
+  state.installing = 0;
+  if (state.held && !ignored) {
+    Install(signal_number, OnEndingSignal, kOnce);  // reset when the held request came
+    raise(signal_number);
+  }
+  state.held = 0;
 }
 
 }  // namespace
@@ -179,16 +210,13 @@ size_t WriteDecimal(int value, char* out) {
 }
 
 void CatchEndingSignals() {
-  static bool caught = false;
-  if (caught) return;
-  caught = true;
+  if (state.ending_caught) return;
+  state.ending_caught = true;
   stack_t stack{};
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
   sigaltstack(&stack, nullptr);
-  for (int signal_number : kEndRequests) {
-    if (!Ignored(signal_number)) Install(signal_number, OnEndingSignal, kOnce);
-  }
+  for (int signal_number : kEndRequests) InstallUnlessIgnored(signal_number);
   for (int signal_number : kCrashes) Install(signal_number, OnEndingSignal, kOnce);
 }
 

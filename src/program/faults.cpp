@@ -11,9 +11,8 @@
 namespace kestrel {
 namespace {
 
-// The one runtime a fault can belong to; set while the handlers are installed.
+// The one runtime a fault can belong to; set while a run is under way.
 Runtime* faulting_runtime = nullptr;
-struct sigaction saved_action {};
 
 MessageId ErrorForArithmeticFault(int code) {
   switch (code) {
@@ -25,17 +24,19 @@ MessageId ErrorForArithmeticFault(int code) {
   }
 }
 
-// Only a fault of the program's own instructions is a run-time error; the signal sent by
-// another process keeps its usual effect.
+// Only a fault of the program's own instructions during a run is a run-time error. The signal
+// sent by another process keeps its usual effect, and so does a fault outside a run: with the
+// default action back, the faulting instruction runs again and ends the process.
 void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
-  if (info->si_code <= 0) {
-    if (!FlushOutputFromSignal(signal_number)) return;  // raised again after the write
-    RestoreTerminalFromSignal();
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-    return;
+  bool sent = info->si_code <= 0;
+  if (!sent && faulting_runtime != nullptr) {
+    RaiseError(*faulting_runtime, ErrorForArithmeticFault(info->si_code));
   }
-  RaiseError(*faulting_runtime, ErrorForArithmeticFault(info->si_code));
+  // A sent one that comes while the program writes its output is raised again after the write.
+  if (!FlushOutputFromSignal(signal_number) && sent) return;
+  RestoreTerminalFromSignal();
+  std::signal(signal_number, SIG_DFL);
+  if (sent) std::raise(signal_number);
 }
 
 }  // namespace
@@ -46,13 +47,9 @@ void InstallFaultHandlers(Runtime& rt) {
   action.sa_sigaction = OnArithmeticFault;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &saved_action);
+  sigaction(SIGFPE, &action, nullptr);
 }
 
-void RemoveFaultHandlers(Runtime&) {
-  if (faulting_runtime == nullptr) return;
-  sigaction(SIGFPE, &saved_action, nullptr);
-  faulting_runtime = nullptr;
-}
+void RemoveFaultHandlers(Runtime&) { faulting_runtime = nullptr; }
 
 }  // namespace kestrel

@@ -3,14 +3,13 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
 
 #include "platform/streams.h"
 #include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
 #include "program/startup.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,12 +42,31 @@ constexpr char kVersion[] = "kestrel " KESTREL_VERSION
 
 constexpr char kHint[] = "Try 'kestrel --help' for more information.\n";
 
+// What the process keeps, all in static storage. Each page of it that a run touches costs a
+// page fault, a good part of what a short run costs: the small parts come first, in the page
+// the program's small data ends in, then the output buffer and the input block, whose first
+// pages are all that a short run uses of them. The terminal, which a redirected run never
+// needs, is built only when there is one. Nothing here is ever torn down: the process ends
+// with _exit.
+struct Process {
+  // Written out: defaulted, both would be deleted, as the unions' members are not trivial.
+  Process() {}   // NOLINT(modernize-use-equals-default)
+  ~Process() {}  // NOLINT(modernize-use-equals-default)
+  kestrel::Runtime rt;
+  kestrel::DescriptorSink standard_output{1};
+  kestrel::DescriptorSource standard_input{0, &standard_output};
+  union {
+    kestrel::FlushingSource flushing_input;
+  };
+  union {
+    kestrel::Terminal terminal;
+  };
+};
+Process process;
+
 // The options' texts go out through the same buffered streams as the dialogue, which resume
 // after signals and short writes and wait while a non-blocking descriptor takes nothing.
-kestrel::DescriptorSink& StandardOutput() {
-  static kestrel::DescriptorSink sink(1);
-  return sink;
-}
+kestrel::DescriptorSink& StandardOutput() { return process.standard_output; }
 
 void WriteText(kestrel::DescriptorSink& sink, const char* text) {
   sink.PutRun(reinterpret_cast<const uint8_t*>(text), strlen(text));
@@ -67,7 +85,7 @@ int PrintAndExit(const char* text) {
 
 // One line naming what is wrong, then the hint: exit status 2.
 int Refuse(const char* what, const char* argument, const char* closing) {
-  static kestrel::DescriptorSink errors(2);
+  kestrel::DescriptorSink errors(2);  // on the stack: a wrong option is the whole run
   for (const char* part : {"kestrel: ", what, argument, closing, kHint}) WriteText(errors, part);
   errors.Flush();
   return 2;
@@ -113,28 +131,30 @@ int HandleOptions(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv, char** environment) {
   if (int status = HandleOptions(argc, argv); status >= 0) return status;
-  kestrel::DescriptorSink& standard_output = StandardOutput();
-  static kestrel::DescriptorSource standard_input(0, &standard_output);
+  kestrel::Runtime& rt = process.rt;
+  kestrel::DescriptorSink& standard_output = process.standard_output;
+  kestrel::DescriptorSource& standard_input = process.standard_input;
   standard_output.FlushOnEndingSignals();
-  static kestrel::Terminal terminal;
-  static kestrel::Runtime rt;
   rt.out.sink = &standard_output;
   rt.keys.stream = &standard_input;
   // The screen is the terminal of standard output, else that of standard input; with neither
   // there is no screen and nothing is ever written to a terminal.
-  if (terminal.Open()) {
-    static kestrel::FlushingSource flushing_input(standard_input, terminal);
-    rt.keys.stream = &flushing_input;
-    rt.screen.backend = &terminal;
-    rt.keys.keyboard = &terminal;
+  kestrel::StandardHandles handles = kestrel::ProbeStandardHandles(standard_input);
+  kestrel::Terminal* terminal = nullptr;
+  if (handles.input_is_terminal || handles.output_is_terminal) {
+    terminal = std::construct_at(&process.terminal);
+    terminal->Open(handles);
+    rt.keys.stream = std::construct_at(&process.flushing_input, standard_input, *terminal);
+    rt.screen.backend = terminal;
+    rt.keys.keyboard = terminal;
   }
   rt.end_process = EndProcess;
-  kestrel::StartUp(rt, environ);
-  if (rt.keys.keyboard != nullptr) {
-    rt.keys.erase_character = terminal.erase_character();
-    rt.keys.utf8 = terminal.utf8();
+  kestrel::StartUp(rt, environment, handles);
+  if (terminal != nullptr) {
+    rt.keys.erase_character = terminal->erase_character();
+    rt.keys.utf8 = terminal->utf8();
   }
   kestrel::RunDialogue(rt);
 }

@@ -71,7 +71,7 @@ void WaitForAnyKey(Runtime& rt) {
   keyboard->DiscardInput();
 }
 
-void StartUp(Runtime& rt, char** environment) {
+void StartUp(Runtime& rt, char** environment, const StandardHandles& handles) {
   rt.variables = Variables{};
   rt.pending_error = 0;
   PrintStartupNotice(rt, environment);
@@ -85,7 +85,7 @@ void StartUp(Runtime& rt, char** environment) {
   InstallFaultHandlers(rt);
 
   StartScreen(rt.screen);
-  rt.routing = DecideRouting(!IsTerminal(0), !IsTerminal(1));
+  rt.routing = DecideRouting(!handles.input_is_terminal, !handles.output_is_terminal);
   // Gathered output is written out however the run ends, also when a signal ends it.
   if (rt.routing.text_to_stream) CatchEndingSignals();
   rt.run.ready = true;

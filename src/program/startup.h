@@ -7,6 +7,7 @@
 namespace kestrel {
 
 struct Runtime;
+struct StandardHandles;
 
 // The constant record that opens the dialogue's code.
 struct ModuleRecord {
@@ -19,8 +20,9 @@ struct ModuleRecord {
 inline constexpr ModuleRecord kDialogueModule{
     {'K', 'E', 'S', 'T', 'R', 'E', 'L', ' '}, false, 0, 0x1084};
 
-// Everything before the dialogue's first statement; a failure ends the process.
-void StartUp(Runtime& rt, char** environment);
+// Everything before the dialogue's first statement; a failure ends the process. The handles
+// decide where console text goes and where keys come from.
+void StartUp(Runtime& rt, char** environment, const StandardHandles& handles);
 
 // The dialogue's end statement.
 [[noreturn]] void EndProgram(Runtime& rt);

@@ -326,6 +326,76 @@ TEST(Output, EachQuestionArrivesBeforeTheProgramWaitsForItsAnswer) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A request to end that whoever started the program ignored (as nohup does) stays ignored;
+// one that was not ignored ends the program of that signal.
+struct IgnoredRequestCase {
+  const char* name;
+  int signal_number;
+  bool ignored_at_start;
+};
+
+class IgnoredRequest : public ::testing::TestWithParam<IgnoredRequestCase> {};
+
+TEST_P(IgnoredRequest, StaysIgnoredAndOnlyThen) {
+  const IgnoredRequestCase& c = GetParam();
+  int to_program[2];
+  int from_program[2];
+  ASSERT_EQ(pipe(to_program), 0);
+  ASSERT_EQ(pipe(from_program), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (c.ignored_at_start) signal(c.signal_number, SIG_IGN);
+    dup2(to_program[0], 0);
+    dup2(from_program[1], 1);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_program[0]);
+  close(from_program[1]);
+  // The first question is out once the program waits for its answer, its handlers in place.
+  std::string seen;
+  while (!EndsWith(seen, kFirst)) {
+    pollfd ready{from_program[0], POLLIN, 0};
+    ASSERT_GT(poll(&ready, 1, 10000), 0) << seen;
+    char block[4096];
+    ssize_t n = read(from_program[0], block, sizeof block);
+    ASSERT_GT(n, 0) << seen;
+    seen.append(block, static_cast<size_t>(n));
+  }
+  kill(pid, c.signal_number);
+  usleep(20000);
+  // The pipe is gone when the signal ended the program: its write fails, and must not end us.
+  auto previous = signal(SIGPIPE, SIG_IGN);
+  ssize_t answers = write(to_program[1], "3\r\n7\r\n5\r\n", 9);
+  (void)answers;
+  signal(SIGPIPE, previous);
+  close(to_program[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (char block[4096];;) {
+    ssize_t n = read(from_program[0], block, sizeof block);
+    if (n <= 0) break;
+    seen.append(block, static_cast<size_t>(n));
+  }
+  close(from_program[0]);
+  if (c.ignored_at_start) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(EndsWith(seen, "EN BUYUK DEGER = 7 \r\n")) << seen;
+  } else {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << "status " << status;
+    EXPECT_TRUE(EndsWith(seen, kFirst)) << seen;
+  }
+}
+
+constexpr IgnoredRequestCase kIgnoredRequestCases[] = {
+    {"HangUpIgnored", SIGHUP, true},     {"HangUp", SIGHUP, false},
+    {"TerminateIgnored", SIGTERM, true}, {"Terminate", SIGTERM, false},
+    {"QuitIgnored", SIGQUIT, true},
+};
+INSTANTIATE_TEST_SUITE_P(EndingSignal, IgnoredRequest, ::testing::ValuesIn(kIgnoredRequestCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 long CountAllocations(const std::string& input) {
   char path[] = "/tmp/kestrel-count-XXXXXX";
   int fd = mkstemp(path);
