@@ -281,48 +281,77 @@ TEST(Input, NonBlockingInputWaitsForTheAnswers) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
-// The program between two pipes, as a co-process: each question must have reached the reader
-// before the program waits for its answer, or neither side would ever go on.
-TEST(Output, EachQuestionArrivesBeforeTheProgramWaitsForItsAnswer) {
-  int to_program[2];
-  int from_program[2];
-  ASSERT_EQ(pipe(to_program), 0);
-  ASSERT_EQ(pipe(from_program), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    dup2(to_program[0], 0);
-    dup2(from_program[1], 1);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
-    char* envp[] = {nullptr};
-    execve(KESTREL_BINARY, argv, envp);
-    _exit(127);
+// The program between two pipes, as a co-process that the test talks to.
+struct CoProcess {
+  pid_t pid = -1;
+  int to_program = -1;
+  int from_program = -1;
+  std::string seen;  // what the program has written so far
+
+  // Starts the program with an empty environment; `ignored_signal`, unless 0, ignored as by
+  // whoever started it.
+  explicit CoProcess(int ignored_signal = 0) {
+    int in[2];
+    int out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      if (ignored_signal != 0) signal(ignored_signal, SIG_IGN);
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      for (int fd = 3; fd < 1024; ++fd) close(fd);
+      char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
+      char* envp[] = {nullptr};
+      execve(KESTREL_BINARY, argv, envp);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    to_program = in[1];
+    from_program = out[0];
   }
-  close(to_program[0]);
-  close(from_program[1]);
-  std::string seen;
+
   // Reads until the output ends with `tail`; false when it does not come within 10 s.
-  auto read_until = [&](const std::string& tail) {
+  bool ReadUntil(const std::string& tail) {
     for (;;) {
       if (EndsWith(seen, tail)) return true;
-      pollfd ready{from_program[0], POLLIN, 0};
+      pollfd ready{from_program, POLLIN, 0};
       if (poll(&ready, 1, 10000) <= 0) return false;
       char block[4096];
-      ssize_t n = read(from_program[0], block, sizeof block);
+      ssize_t n = read(from_program, block, sizeof block);
       if (n <= 0) return false;
       seen.append(block, static_cast<size_t>(n));
     }
-  };
+  }
+
+  // Closes the program's input, waits for its end and reads the rest of its output; the status.
+  int Finish() {
+    close(to_program);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (char block[4096];;) {
+      ssize_t n = read(from_program, block, sizeof block);
+      if (n <= 0) break;
+      seen.append(block, static_cast<size_t>(n));
+    }
+    close(from_program);
+    return status;
+  }
+};
+
+// Each question must have reached the reader before the program waits for its answer, or
+// neither side would ever go on.
+TEST(Output, EachQuestionArrivesBeforeTheProgramWaitsForItsAnswer) {
+  CoProcess program;
+  ASSERT_GT(program.pid, 0);
   for (auto [question, answer] :
        {std::pair{kFirst, "3\r\n"}, {kSecond, "7\r\n"}, {kThird, "5\r\n"}}) {
-    ASSERT_TRUE(read_until(question)) << "waiting for \"" << question << "\" after:\n" << seen;
-    ASSERT_EQ(write(to_program[1], answer, 3), 3);
+    ASSERT_TRUE(program.ReadUntil(question)) << "waiting for \"" << question << "\" after:\n"
+                                             << program.seen;
+    ASSERT_EQ(write(program.to_program, answer, 3), 3);
   }
-  EXPECT_TRUE(read_until("EN BUYUK DEGER = 7 \r\n")) << seen;
-  close(to_program[1]);
-  close(from_program[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  EXPECT_TRUE(program.ReadUntil("EN BUYUK DEGER = 7 \r\n")) << program.seen;
+  int status = program.Finish();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
@@ -338,53 +367,24 @@ class IgnoredRequest : public ::testing::TestWithParam<IgnoredRequestCase> {};
 
 TEST_P(IgnoredRequest, StaysIgnoredAndOnlyThen) {
   const IgnoredRequestCase& c = GetParam();
-  int to_program[2];
-  int from_program[2];
-  ASSERT_EQ(pipe(to_program), 0);
-  ASSERT_EQ(pipe(from_program), 0);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (c.ignored_at_start) signal(c.signal_number, SIG_IGN);
-    dup2(to_program[0], 0);
-    dup2(from_program[1], 1);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
-    execl(KESTREL_BINARY, KESTREL_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_program[0]);
-  close(from_program[1]);
+  CoProcess program(c.ignored_at_start ? c.signal_number : 0);
+  ASSERT_GT(program.pid, 0);
   // The first question is out once the program waits for its answer, its handlers in place.
-  std::string seen;
-  while (!EndsWith(seen, kFirst)) {
-    pollfd ready{from_program[0], POLLIN, 0};
-    ASSERT_GT(poll(&ready, 1, 10000), 0) << seen;
-    char block[4096];
-    ssize_t n = read(from_program[0], block, sizeof block);
-    ASSERT_GT(n, 0) << seen;
-    seen.append(block, static_cast<size_t>(n));
-  }
-  kill(pid, c.signal_number);
+  ASSERT_TRUE(program.ReadUntil(kFirst)) << program.seen;
+  kill(program.pid, c.signal_number);
   usleep(20000);
   // The pipe is gone when the signal ended the program: its write fails, and must not end us.
   auto previous = signal(SIGPIPE, SIG_IGN);
-  ssize_t answers = write(to_program[1], "3\r\n7\r\n5\r\n", 9);
+  ssize_t answers = write(program.to_program, "3\r\n7\r\n5\r\n", 9);
   (void)answers;
   signal(SIGPIPE, previous);
-  close(to_program[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  for (char block[4096];;) {
-    ssize_t n = read(from_program[0], block, sizeof block);
-    if (n <= 0) break;
-    seen.append(block, static_cast<size_t>(n));
-  }
-  close(from_program[0]);
+  int status = program.Finish();
   if (c.ignored_at_start) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    EXPECT_TRUE(EndsWith(seen, "EN BUYUK DEGER = 7 \r\n")) << seen;
+    EXPECT_TRUE(EndsWith(program.seen, "EN BUYUK DEGER = 7 \r\n")) << program.seen;
   } else {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number) << "status " << status;
-    EXPECT_TRUE(EndsWith(seen, kFirst)) << seen;
+    EXPECT_TRUE(EndsWith(program.seen, kFirst)) << program.seen;
   }
 }
 
