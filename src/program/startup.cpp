@@ -79,15 +79,17 @@ void StartUp(Runtime& rt, char** environment, const StandardHandles& handles) {
   if (!OptionWordAccepted(kDialogueModule.option_word)) RaiseError(rt, kInitializationError);
 
   // The interrupt key reaches the program only as a key read by line entry, and a reader that
-  // went away makes a write fail (EPIPE) rather than end the program.
+  // went away (EPIPE) or a file-size limit reached (EFBIG) makes a write fail rather than end
+  // the program. Every other signal that would end it first puts the terminal and the streams
+  // in order, from before raw mode is taken.
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   InstallFaultHandlers(rt);
+  CatchEndingSignals();
 
   StartScreen(rt.screen);
   rt.routing = DecideRouting(!handles.input_is_terminal, !handles.output_is_terminal);
-  // Gathered output is written out however the run ends, also when a signal ends it.
-  if (rt.routing.text_to_stream) CatchEndingSignals();
   rt.run.ready = true;
 }
 
