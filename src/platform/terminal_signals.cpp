@@ -39,7 +39,7 @@ alignas(16) char handler_stack[32 * 1024];
 // A request that whoever started the program ignored (nohup) stays ignored; a crash is always
 // caught. The real-time signals are requests too, from SIGRTMIN to SIGRTMAX.
 constexpr int kEndRequests[] = {
-    SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif
@@ -143,6 +143,8 @@ bool SentByProcess(const siginfo_t* info) { return info == nullptr || info->si_c
   sigemptyset(&action.sa_mask);
   sigaction(signal_number, &action, nullptr);
   raise(signal_number);
+  // The signal is blocked here: raise() returns, and the end comes when it is let through.
+  // cppcheck-suppress unreachableCode
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal_number);
@@ -219,16 +221,18 @@ void EndingSignalMask(sigset_t* mask) {
   for (int signal_number : kQuietWhileEnding) sigaddset(mask, signal_number);
 }
 
-void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
+void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, void*),
+                          struct sigaction* old) {
   struct sigaction action {};
   action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   EndingSignalMask(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
+  sigaction(signal_number, &action, old);
 }
 
-// The requests are looked at and caught with all of them blocked: one that comes meanwhile
-// waits, and then meets the handler or, when it was ignored, stays ignored.
+// The requests are caught with all of them blocked, in one call each that also tells the old
+// action: an ignored one is put back to ignored, and one that came meanwhile is then dropped
+// with it (a pending signal set to be ignored is discarded), or else meets the handler.
 void CatchEndingSignals() {
   if (state.ending_caught) return;
   state.ending_caught = true;
@@ -242,8 +246,8 @@ void CatchEndingSignals() {
   sigprocmask(SIG_BLOCK, &blocked, &before);
   auto catch_unless_ignored = [](int signal_number) {
     struct sigaction old {};
-    sigaction(signal_number, nullptr, &old);
-    if (!IsIgnored(old)) InstallEndingHandler(signal_number, OnEndingSignal);
+    InstallEndingHandler(signal_number, OnEndingSignal, &old);
+    if (IsIgnored(old)) sigaction(signal_number, &old, nullptr);
   };
   for (int signal_number : kEndRequests) catch_unless_ignored(signal_number);
   for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)

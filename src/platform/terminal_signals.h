@@ -18,8 +18,10 @@ void CatchEndingSignals();
 
 // What those handlers block while they run: every ending signal, and the stops and continues.
 void EndingSignalMask(sigset_t* mask);
-// Installs `handler` for signal_number with that mask, on the handlers' own stack.
-void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, void*));
+// Installs `handler` for signal_number with that mask, on the handlers' own stack; the action
+// it replaces into `old` when given.
+void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, void*),
+                          struct sigaction* old = nullptr);
 // The end of an ending handler (async-signal-safe): the terminal back, the output written out,
 // the input settled, and the process ended by signal_number. Never returns.
 [[noreturn]] void EndFromSignal(int signal_number);
