@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
-# tests built for aarch64 under qemu, the 1 GB input tests and the Debian package. Installs what
-# a fresh machine lacks (as root). Every step runs even when one before it failed; the last line
-# counts the steps that passed and failed, and the exit status is non-zero if any failed.
+# tests built for aarch64 under qemu, the 1 GB input tests, the Debian package and the Windows
+# build under wine. Installs what a fresh machine lacks (as root). Every step runs even when one
+# before it failed; the last line counts the steps that passed and failed, and the exit status
+# is non-zero if any failed.
 #   tools/test.sh            everything
 #   tools/test.sh quick      the release build's tests only
 set -euo pipefail
@@ -15,7 +16,8 @@ fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 packages=(cmake g++ ninja-build git libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
           locales dpkg-dev lintian)
 [ "$mode" = quick ] || packages+=(clang clang-format clang-tidy cppcheck libclang-rt-14-dev python3
-                                  g++-aarch64-linux-gnu qemu-user)
+                                  g++-aarch64-linux-gnu qemu-user
+                                  g++-mingw-w64-x86-64-posix wine wine64 nsis)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -75,6 +77,15 @@ debian_package() {
   tests/release/lintian_check.sh build-release packaging/lintian-kept.txt
 }
 
+# kestrel.exe cross-built with MinGW-w64 and tested under wine, in one wine prefix made for the
+# run; plain ctest skips the wine tests without wine, this step requires it.
+windows_tests() {
+  local status=0
+  KESTREL_REQUIRE_WINE=1 cmake --workflow --preset windows || status=$?
+  collect_skips build-windows
+  return "$status"
+}
+
 passed=0
 failed=0
 failed_steps=()
@@ -105,6 +116,7 @@ if [ "$mode" != quick ]; then
   step "number tests on aarch64 under qemu" aarch64_tests
   step "slow end-to-end tests: 1 GB inputs" slow_tests
   step "Debian package and lintian" debian_package
+  step "windows: kestrel.exe under wine" windows_tests
 fi
 
 echo

@@ -15,9 +15,9 @@ struct ConsoleKey {
   bool key_down = true;
   uint16_t repeat_count = 1;
   uint16_t virtual_key = 0;
-  uint16_t scan_code = 0;    // the keyboard's scan code, without the extended prefix
-  uint16_t character = 0;    // UTF-16 code unit, 0 when the key types none
-  uint32_t control_keys = 0; // the state of Shift, Ctrl, Alt and the lock keys
+  uint16_t scan_code = 0;     // the keyboard's scan code, without the extended prefix
+  uint16_t character = 0;     // UTF-16 code unit, 0 when the key types none
+  uint32_t control_keys = 0;  // the state of Shift, Ctrl, Alt and the lock keys
 };
 
 namespace control_key {

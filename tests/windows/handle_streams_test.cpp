@@ -22,7 +22,8 @@ struct Pipe {
   }
   void Send(const std::string& bytes) const {
     DWORD written = 0;
-    ASSERT_TRUE(WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_TRUE(
+        WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     ASSERT_EQ(written, bytes.size());
   }
   std::string ReadAll() {
@@ -116,7 +117,8 @@ TEST(HandleSource, AFileIsReadInBlocksAndItsPositionPutBack) {
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   const std::string content = "1\r\n2\r\nXYZ";
   DWORD written = 0;
-  ASSERT_TRUE(WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
+  ASSERT_TRUE(
+      WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr));
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   HandleSource source(file);
   ASSERT_EQ(source.mode(), HandleSource::Mode::File);
@@ -137,7 +139,8 @@ TEST(HandleSink, WritesEveryByteInOrderThroughAFullPipe) {
   std::thread reader([&] {
     char part[1000];
     DWORD got = 0;
-    while (ReadFile(pipe.read, part, sizeof part, &got, nullptr) && got > 0) received.append(part, got);
+    while (ReadFile(pipe.read, part, sizeof part, &got, nullptr) && got > 0)
+      received.append(part, got);
   });
   {
     HandleSink sink(pipe.write);

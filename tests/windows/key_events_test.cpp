@@ -129,7 +129,8 @@ const KeyCase kKeyCases[] = {
     {"Alt+[ does not start a sequence", Key(0xDB, 0x1A, '[', kAlt), {E(edit::kUnknownKey)}},
     {"Alt+Left", Grey(vk::kLeft, 0x4B, kAlt), {E(edit::kUnknownKey)}},
     {"AltGr types its character", Key('Q', 0x10, '@', kAltGr), {C('@')}},
-    {"AltGr+E, a euro sign outside the code page", Key('E', 0x12, 0x20AC, kAltGr),
+    {"AltGr+E, a euro sign outside the code page",
+     Key('E', 0x12, 0x20AC, kAltGr),
      {E(edit::kUnknownKey)}},
     {"a letter", Key('A', 0x1E, 'a'), {C('a')}},
     {"e acute", Key(0xC0, 0x27, 0x00E9), {C(0x82)}},
@@ -182,7 +183,7 @@ TEST(ConsoleKeyEvents, ARepeatedKeyGivesItsBytesForEachRepeatAsFarAsTheyFit) {
   EXPECT_EQ(Decode(BytesOf(left)), (std::vector<KeyEvent>{E(29), E(29), E(29)}));
   uint8_t out[7];
   EXPECT_EQ(KeyEventBytes(left, out, sizeof out), 6u);  // two whole sequences, never a part
-  left.repeat_count = 0;  // taken as one
+  left.repeat_count = 0;                                // taken as one
   EXPECT_EQ(BytesOf(left), "\x1b[D");
 }
 
