@@ -10,9 +10,9 @@
 #  4. lintian --pedantic --display-info reports nothing that the override file does not explain;
 #  5. the compiler and linker took every flag dpkg-buildflags gives, and hardening-check passes
 #     on the installed program;
-#  6. the package holds the program, the manual page, the user's README, the upstream change
-#     log and the Debian files, compressed as Debian wants them, every file stamped with the
-#     time of the Debian changelog's last entry;
+#  6. the package holds the program, which says the release's version, the manual page, the
+#     user's README, the upstream change log and the Debian files, compressed as Debian wants
+#     them, every file stamped with the time of the Debian changelog's last entry;
 #  7. the package's autopkgtest (debian/tests) passes against the package unpacked in a
 #     scratch root, the way autopkgtest runs it, without installing it on this machine.
 #   tests/release/debian_package.sh
@@ -134,6 +134,8 @@ usr/share/lintian/overrides/kestrel
 usr/share/man/man1/kestrel.1.gz"
 files=$(cd "$scratch" && find . -type f -printf '%P\n' | sort)
 [ "$files" = "$expected" ] || fail "the package holds: $files"
+said=$("$scratch/usr/bin/kestrel" --version | head -n 1)
+[ "$said" = "kestrel $version" ] || fail "the program built from the tarball says: $said"
 zcat "$scratch/$doc/changelog.gz" | cmp - "$source_dir/CHANGELOG.md" ||
   fail "changelog.gz is not CHANGELOG.md"
 readme=$(zcat "$scratch/$doc/README.md.gz")
