@@ -9,9 +9,30 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace kestrel {
+
+// The buffers are the last members of the stream classes: nothing but padding behind them, and
+// the members declared last before them (where a new member would go) in front. Their offsets
+// are asked of classes with virtual functions, which the compilers at hand lay out as any other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct StreamLayout {
+  static constexpr size_t kSinkBuffer = offsetof(DescriptorSink, buffer_);
+  static constexpr size_t kSourceBlock = offsetof(DescriptorSource, block_);
+  static_assert(sizeof(DescriptorSink) - (kSinkBuffer + DescriptorSink::kBufferSize) <
+                        alignof(DescriptorSink) &&
+                    offsetof(DescriptorSink, writing_) < kSinkBuffer,
+                "the output buffer is not the sink's last member");
+  static_assert(sizeof(DescriptorSource) - (kSourceBlock + DescriptorSource::kBlockSize) <
+                        alignof(DescriptorSource) &&
+                    offsetof(DescriptorSource, settling_) < kSourceBlock,
+                "the input block is not the source's last member");
+};
+#pragma GCC diagnostic pop
+
 namespace {
 
 // The sink that the ending-signal handlers write out and the source they settle; set once,
