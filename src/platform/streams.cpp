@@ -51,8 +51,8 @@ void RaiseDeferredSignal() {
   raise(signal_number);
 }
 
-// How long a handler that is about to end the program waits for a reader that takes nothing,
-// each time: the program must still end when nobody reads.
+// How long a handler that is about to end the program waits for a reader that takes nothing
+// (or for input that should be there), each time: the program must still end when nobody reads.
 constexpr int kSignalWriteWaitMs = 1000;
 
 // Waits without limit until fd is ready for `events` (or has an error or hang-up, which the
@@ -371,13 +371,16 @@ void DescriptorSource::SettleFromSignal() {
   const uint8_t* end = end_;
   if (mode_ == Mode::File && end > next) lseek(fd_, -static_cast<off_t>(end - next), SEEK_CUR);
   if (mode_ == Mode::Peek) {
+    // The bytes are in the pipe; a descriptor that says otherwise is given a bounded wait.
     for (size_t left = static_cast<size_t>(next - block_); left > 0;) {
       ssize_t got = read(fd_, block_, left);
       if (got > 0) {
         left -= static_cast<size_t>(got);
-      } else if (got == 0 || errno != EINTR) {
-        break;
+        continue;
       }
+      if (got < 0 && errno == EINTR) continue;
+      pollfd ready{fd_, POLLIN, 0};
+      if (got == 0 || errno != EAGAIN || poll(&ready, 1, kSignalWriteWaitMs) <= 0) break;
     }
   }
   next_ = end_ = block_;
