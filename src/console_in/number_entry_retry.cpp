@@ -7,7 +7,7 @@
 // neither its bytes nor the column behind it depend on what came before; for one question they
 // depend only on the error. Guarded by tests/unit/console_in/number_entry_retry_test.cpp (both
 // ways for every error, after every column, one refusal after another).
-#include <algorithm>
+#include <type_traits>
 
 #include "console_in/number_entry_retry.h"
 
@@ -27,6 +27,10 @@ class RunRecorder final : public ByteSink {
  private:
   PreparedRetry& retry_;
 };
+
+// The recording lies on a frame that a fault's error report may leave by a jump at the end of
+// the run: it needs no destructor (program/runtime.h).
+static_assert(std::is_trivially_destructible_v<RunRecorder>);
 
 bool Kept(const PreparedRetry& retry) {
   return retry.length != 0 && retry.length <= PreparedRetry::kCapacity;

@@ -9,9 +9,30 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace kestrel {
+
+// The buffers are the last members of the stream classes: nothing but padding behind them, and
+// the members declared last before them (where a new member would go) in front. Their offsets
+// are asked of classes with virtual functions, which the compilers at hand lay out as any other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct StreamLayout {
+  static constexpr size_t kSinkBuffer = offsetof(DescriptorSink, buffer_);
+  static constexpr size_t kSourceBlock = offsetof(DescriptorSource, block_);
+  static_assert(sizeof(DescriptorSink) - (kSinkBuffer + DescriptorSink::kBufferSize) <
+                        alignof(DescriptorSink) &&
+                    offsetof(DescriptorSink, writing_) < kSinkBuffer,
+                "the output buffer is not the sink's last member");
+  static_assert(sizeof(DescriptorSource) - (kSourceBlock + DescriptorSource::kBlockSize) <
+                        alignof(DescriptorSource) &&
+                    offsetof(DescriptorSource, settling_) < kSourceBlock,
+                "the input block is not the source's last member");
+};
+#pragma GCC diagnostic pop
+
 namespace {
 
 // The sink that the ending-signal handlers write out and the source they settle; set once,
@@ -30,8 +51,8 @@ void RaiseDeferredSignal() {
   raise(signal_number);
 }
 
-// How long a handler that is about to end the program waits for a reader that takes nothing,
-// each time: the program must still end when nobody reads.
+// How long a handler that is about to end the program waits for a reader that takes nothing
+// (or for input that should be there), each time: the program must still end when nobody reads.
 constexpr int kSignalWriteWaitMs = 1000;
 
 // Waits without limit until fd is ready for `events` (or has an error or hang-up, which the
@@ -350,13 +371,16 @@ void DescriptorSource::SettleFromSignal() {
   const uint8_t* end = end_;
   if (mode_ == Mode::File && end > next) lseek(fd_, -static_cast<off_t>(end - next), SEEK_CUR);
   if (mode_ == Mode::Peek) {
+    // The bytes are in the pipe; a descriptor that says otherwise is given a bounded wait.
     for (size_t left = static_cast<size_t>(next - block_); left > 0;) {
       ssize_t got = read(fd_, block_, left);
       if (got > 0) {
         left -= static_cast<size_t>(got);
-      } else if (got == 0 || errno != EINTR) {
-        break;
+        continue;
       }
+      if (got < 0 && errno == EINTR) continue;
+      pollfd ready{fd_, POLLIN, 0};
+      if (got == 0 || errno != EAGAIN || poll(&ready, 1, kSignalWriteWaitMs) <= 0) break;
     }
   }
   next_ = end_ = block_;

@@ -44,7 +44,11 @@ class DescriptorSink final : public ByteSink {
   std::atomic<size_t> start_{0};
   std::atomic<size_t> length_{0};
   volatile sig_atomic_t writing_ = 0;
+  // The buffer stays the last member: the members before it then lie in the page where it
+  // starts, which a short run touches anyway, since main keeps the sink in static storage
+  // (checked in streams.cpp).
   uint8_t buffer_[kBufferSize];
+  friend struct StreamLayout;
 };
 
 // For the handler of a signal that ends the program (async-signal-safe). True when the standard
@@ -109,7 +113,9 @@ class DescriptorSource final : public ByteSource {
   int peek_write_ = -1;
   bool at_end_ = false;
   volatile sig_atomic_t settling_ = 0;
+  // The block stays the last member, as the sink's buffer does (checked in streams.cpp).
   uint8_t block_[kBlockSize];  // next_ and end_ point into it
+  friend struct StreamLayout;
 };
 
 // Which standard handles are terminals, asked once at start-up. Standard input that its source
