@@ -31,7 +31,8 @@ ArithmeticFault FaultOfCode(int code) {
 // run): with the default action back, the faulting instruction runs again and ends the process.
 void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
   bool sent = info->si_code <= 0;
-  if (!sent && arithmetic_fault_taker != nullptr) arithmetic_fault_taker(FaultOfCode(info->si_code));
+  if (!sent && arithmetic_fault_taker != nullptr)
+    arithmetic_fault_taker(FaultOfCode(info->si_code));
   // A sent one that comes while the program writes its output is raised again after the write.
   if (!FlushOutputFromSignal(signal_number) && sent) return;
   RestoreTerminalFromSignal();

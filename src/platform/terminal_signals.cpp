@@ -56,26 +56,20 @@ ScreenNotes NotesNow() {
   return notes;
 }
 
-void WriteAll(const char* bytes, size_t length) {
+void WriteAll(const SequenceText& text) {
   size_t done = 0;
-  while (done < length) {
-    ssize_t n = write(state.fd, bytes + done, length - done);
+  while (done < text.length) {
+    ssize_t n = write(state.fd, text.bytes + done, text.length - done);
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }
 
 // Key line blanked, whole screen scrolling, cursor shape and visibility back.
-void WriteRestore() {
-  char text[kRestoreSequenceRoom];
-  WriteAll(text, WriteRestoreSequence(NotesNow(), text));
-}
+void WriteRestore() { WriteAll(RestoreSequence(NotesNow())); }
 
 // The program's own terminal state again, after it was stopped and continued.
-void WriteResume() {
-  char text[kRestoreSequenceRoom];
-  WriteAll(text, WriteResumeSequence(NotesNow(), text));
-}
+void WriteResume() { WriteAll(ResumeSequence(NotesNow())); }
 
 // Settings and screen state as found, without giving up the saved ones.
 void PutBack() {
