@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint64_t kSeed = 19;
 constexpr int kRuns = 10000;
-constexpr uint64_t kRecordedDigest = 0;
+constexpr uint64_t kRecordedDigest = 0x5c95a196e63bca64;
 
 // FNV-1a over the bytes.
 struct Digest {
@@ -35,6 +35,8 @@ TEST(RandomRuns, OutputAndExitCodesOfTenThousandRunsMatchTheRecordedDigest) {
   testing::RandomAnswers answers(kSeed);
   Digest digest;
   size_t bytes = 0;
+  int results = 0;  // runs that printed the largest value
+  int reports = 0;  // runs that ended with an error report
   for (int i = 0; i < kRuns; ++i) {
     testing::RuntimeRig rig(answers.Next());
     char *no_environment[] = {nullptr};
@@ -45,7 +47,12 @@ TEST(RandomRuns, OutputAndExitCodesOfTenThousandRunsMatchTheRecordedDigest) {
     digest.Add(rig.output.bytes);
     digest.Add(std::to_string(exit_code) + "\n");
     bytes += rig.output.bytes.size();
+    results += rig.output.bytes.find("EN BUYUK DEGER") != std::string::npos ? 1 : 0;
+    reports += exit_code == 255 ? 1 : 0;
   }
+  // The inputs reach every end of a run, not only one of them.
+  EXPECT_GT(results, kRuns / 10);
+  EXPECT_GT(reports, kRuns / 10);
   EXPECT_EQ(digest.value, kRecordedDigest)
       << std::hex << digest.value << std::dec << " over " << bytes
       << " bytes of output";
