@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
-# tests built for aarch64 under qemu, the 1 GB input tests and the Debian package. Installs what
+# tests built for aarch64 under qemu, the 1 GB input tests, the Debian package and a small
+# sample of one-token changes that the tests must catch. Installs what
 # a fresh machine lacks (as root). Every step runs even when one before it failed; the last line
 # counts the steps that passed and failed, and the exit status is non-zero if any failed.
 #   tools/test.sh            everything
@@ -80,6 +81,13 @@ slow_tests() {
   collect_skips build-release
   return "$status"
 }
+# A small fixed sample of one-token changes to src/ (tools/mutants.py, in its own copy of the
+# tree): every change must fail a test, or be listed in tests/MUTANTS.md as one that nothing
+# observable tells apart. The full samples are a run by hand (README).
+mutation_sample() {
+  python3 tools/mutants.py --seed ci --count 24 --min-per-layer 2 --jobs 1 --build-jobs 2 \
+    --test-jobs 2 --check
+}
 # The README's package command, and lintian's whole report on what it made.
 debian_package() {
   cmake --build --preset release
@@ -117,6 +125,7 @@ if [ "$mode" != quick ]; then
   step "number tests on aarch64 under qemu" aarch64_tests
   step "slow end-to-end tests: 1 GB inputs" slow_tests
   step "Debian package and lintian" debian_package
+  step "mutation sample" mutation_sample
 fi
 
 echo

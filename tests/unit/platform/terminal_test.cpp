@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/glyphs.h"
@@ -444,6 +445,36 @@ TEST(Glyphs, ShowTheCodePageThroughUtf8OrAStandIn) {
                                                   {0xff, "\xc2\xa0"}};
   for (auto [byte, text] : utf8)
     EXPECT_EQ(std::string(out, EncodeGlyph(byte, true, out)), text) << int(byte);
+  // The whole chart, as its glyphs are printed in the PC's manuals: sixteen bytes a row.
+  const char* const chart[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",       // 0x00
+      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",       // 0x10
+      " !\"#$%&'()*+,-./",      // 0x20
+      "0123456789:;<=>?",       // 0x30
+      "@ABCDEFGHIJKLMNO",       // 0x40
+      "PQRSTUVWXYZ[\\]^_",      // 0x50
+      "`abcdefghijklmno",       // 0x60
+      "pqrstuvwxyz{|}~⌂",       // 0x70
+      "ÇüéâäàåçêëèïîìÄÅ",       // 0x80
+      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",       // 0x90
+      "áíóúñÑªº¿⌐¬½¼¡«»",       // 0xa0
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",       // 0xb0
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",       // 0xc0
+      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",       // 0xd0
+      "αßΓπΣσµτΦΘΩδ∞φε∩",       // 0xe0
+      "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",  // 0xf0
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string_view rest = chart[row];
+    for (int column = 0; column < 16; ++column) {
+      const size_t length = (rest[0] & 0x80) == 0 ? 1 : (rest[0] & 0xE0) == 0xC0 ? 2 : 3;
+      const int byte = row * 16 + column;
+      EXPECT_EQ(std::string(out, EncodeGlyph(static_cast<uint8_t>(byte), true, out)),
+                rest.substr(0, length))
+          << byte;
+      rest.remove_prefix(length);
+    }
+  }
   const std::pair<uint8_t, std::string> plain[] = {
       {'A', "A"}, {' ', " "}, {0, " "}, {1, "?"}, {0x80, "?"}};
   for (auto [byte, text] : plain)
