@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A whole run of the program on redirected input: the fuzz data is standard input, standard
 // output is recorded, there is no terminal. The run goes through start-up, the dialogue and
-// shut-down inside this process; the end of the process is turned into an exception that comes
-// back here, and the recorded output is checked against what a run may print.
+// shut-down inside this process; the end of the process jumps back here (RunToTheEnd), and the
+// recorded output is checked against what a run may print.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The standard streams as the program sees them: one byte at a time.
+// The standard streams on their descriptors: output gathered in a buffer and written in blocks,
+// input read in blocks (or peeked, for a pipe) and handed out byte by byte or as the read-ahead.
 #pragma once
 
 #include <atomic>
