@@ -388,9 +388,15 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.PlaceCursor(1, 119);
        },
        "\x1b[120Gz\x1b[1;119H"},
+      {"the same cells again on row 256",
+       [](Terminal& t) {
+         Put(t, 256, 1, "abc");
+         Put(t, 256, 1, "abc");
+       },
+       "\x1b[256;1Habc"},
   };
   for (const Case& c : cases) {
-    Pty pty(25, 120);
+    Pty pty(256, 120);
     termios settings = SettingsOf(pty.slave());
     settings.c_oflag |= c.output_flags;
     tcsetattr(pty.slave(), TCSANOW, &settings);
