@@ -450,6 +450,9 @@ def main():
     parser.add_argument("--check", action="store_true",
                         help="exit 1 when a change survived that is not listed as equivalent")
     parser.add_argument("--list", action="store_true", help="list the sample and stop")
+    parser.add_argument("--survivors-of", metavar="RESULTS",
+                        help="run only the changes of the sample that survived in this earlier "
+                        "--results file (found by their line's text, wherever it moved)")
     parser.add_argument("--source", default=ROOT, help="the tree to copy (default: this one)")
     parser.add_argument("--scratch", help="directory for the copies (default: a new one in "
                         "the temporary directory, removed at the end)")
@@ -458,6 +461,11 @@ def main():
     layers = set(args.layers.split(",")) if args.layers else None
     mutants, sizes = choose(all_mutants(args.source), args.seed, args.count,
                             args.min_per_layer, layers)
+    if args.survivors_of:
+        with open(args.survivors_of, encoding="utf-8") as f:
+            earlier = [json.loads(line) for line in f if line.strip()]
+        keys = {r["key"] for r in earlier if r["outcome"] == "passed"}
+        mutants = [m for m in mutants if m.key in keys]
     equivalents = read_equivalents(args.equivalents)
     print("sites per layer: " + ", ".join(f"{k} {v}" for k, v in sorted(sizes.items())))
     print(f"sample of seed {args.seed}: {len(mutants)} changes")
