@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/streams.h"
 #include "platform/terminal.h"
@@ -183,6 +184,42 @@ TEST(DescriptorSink, KeepsTheFirstErrorAndDropsTheRest) {
   for (int i = 0; i < 200000; ++i) sink.Put('x');  // more than a buffer: no write, no change
   sink.Flush();
   EXPECT_EQ(sink.failure(), ENOSPC);
+}
+
+// Whatever is gathered goes out at a flush, a single byte too, and bytes put one at a time and
+// in runs of each size the sink moves in its own way come out in order, also when a run ends
+// exactly at the end of the buffer or when bytes put one at a time fill it. The runs are
+// copied into blocks of their own size, so that a move past a run's end shows under the
+// sanitizers.
+TEST(DescriptorSink, KeepsEveryByteInOrderAndWritesWhatAFlushFinds) {
+  int fd = TempFile("");
+  DescriptorSink sink(fd);
+  std::string expected;
+  uint8_t next = 0;
+  auto put_bytes = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i, ++next) {
+      sink.Put(next);
+      expected += static_cast<char>(next);
+    }
+  };
+  auto put_run = [&](size_t count) {
+    std::vector<uint8_t> run(count);
+    for (uint8_t& byte : run) byte = next++;
+    sink.PutRun(run.data(), count);
+    expected.append(run.begin(), run.end());
+  };
+  put_bytes(1);
+  sink.Flush();
+  EXPECT_EQ(ReadAll(fd), expected);
+  for (size_t count : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100}) {
+    put_bytes(DescriptorSink::kBufferSize - count);
+    put_run(count);
+    put_run(count);  // into a buffer just written out
+    put_bytes(DescriptorSink::kBufferSize + 1);
+    sink.Flush();
+    ASSERT_EQ(ReadAll(fd), expected) << count;
+  }
+  close(fd);
 }
 
 // The screen is written out before a read of the input, which may wait, and not before each
