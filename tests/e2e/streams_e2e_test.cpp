@@ -254,6 +254,7 @@ struct InputKindCase {
 const InputKindCase kHandOverKinds[] = {{"File", InputKind::File},
                                         {"Pipe", InputKind::Pipe},
                                         {"Fifo", InputKind::Fifo},
+                                        {"Socket", InputKind::Socket},
                                         {"FileInterrupted", InputKind::File, true},
                                         {"PipeInterrupted", InputKind::Pipe, true}};
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
 #include <random>
 #include <string>
 #include <thread>
@@ -218,6 +220,24 @@ TEST(DescriptorSink, KeepsEveryByteInOrderAndWritesWhatAFlushFinds) {
     put_bytes(DescriptorSink::kBufferSize + 1);
     sink.Flush();
     ASSERT_EQ(ReadAll(fd), expected) << count;
+  }
+  close(fd);
+}
+
+// The handler of a signal that ends the run writes out what is gathered, in as many writes as
+// it takes.
+TEST(DescriptorSink, WritesWhatIsGatheredWhenASignalEndsTheRun) {
+  int fd = TempFile("");
+  const std::string gathered = Garbage(20261225, 3 * PIPE_BUF + 5);
+  {
+    DescriptorSink sink(fd);
+    sink.PutRun(reinterpret_cast<const uint8_t*>(gathered.data()), gathered.size());
+    sink.FlushOnEndingSignals();
+    EXPECT_TRUE(FlushOutputFromSignal(SIGTERM));
+    EXPECT_EQ(ReadAll(fd), gathered);
+    // The handlers are left with a sink that outlives this test and has nothing to write.
+    static DescriptorSink nothing_gathered(-1);
+    nothing_gathered.FlushOnEndingSignals();
   }
   close(fd);
 }
