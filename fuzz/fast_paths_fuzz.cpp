@@ -8,8 +8,12 @@
 //     input; lines are read one after another as number entry asks for them. Compared after
 //     every line: the line's bytes, how it ended, the cursor, insert mode, the pending group,
 //     every byte written (bells included), the output column and the bytes of input taken.
-//   byte 0, bit 0 set: text on redirected output, in runs against byte by byte, from the column
-//     in byte 1. Compared: every byte written and the column after.
+//   byte 0, bits 0 and 1 set to 01: text on redirected output, in runs against byte by byte,
+//     from the column in byte 1. Compared: every byte written and the column after.
+//   byte 0, bits 0 and 1 set to 11: number entry after refused lines, prepared against the plain
+//     calls; bit 2 leaves out "? ", byte 1 is the first column, each of bytes 2 to 9 chooses the
+//     error of one refusal (none, Overflow, Type mismatch), the rest is the prompt. Compared:
+//     every byte written and the column after each refusal.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +38,21 @@ void CompareText(std::string_view text, uint8_t column) {
   if (runs.output != plain.output || runs.column != plain.column) std::abort();
 }
 
+void CompareRetries(uint8_t setting, std::string_view rest) {
+  constexpr kestrel::MessageId kErrors[] = {0, kestrel::message::kOverflow,
+                                            kestrel::message::kTypeMismatch};
+  if (rest.size() < 9) return;
+  std::vector<kestrel::MessageId> errors;
+  for (size_t i = 1; i < 9; ++i) errors.push_back(kErrors[static_cast<uint8_t>(rest[i]) % 3]);
+  auto flags = static_cast<uint8_t>((setting >> 2) & 1);
+  auto column = static_cast<uint8_t>(rest[0]);
+  std::string_view prompt = rest.substr(9);
+  if (WriteRetries(RetryWay::Prepared, prompt, flags, column, errors) !=
+      WriteRetries(RetryWay::Plain, prompt, flags, column, errors)) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,8 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((setting & 1) == 0) {
     size_t block = setting >> 1;
     CompareLines(rest, block == 0 ? rest.size() : block);
-  } else {
+  } else if ((setting & 2) == 0) {
     CompareText(rest.substr(1), static_cast<uint8_t>(rest[0]));
+  } else {
+    CompareRetries(setting, rest);
   }
   return 0;
 }

@@ -257,7 +257,8 @@ void EndOfInput(Line& ed) {
 }
 
 // The table of editing codes holds for each code the number of its action in kEditFunctions
-// rather than a pointer: it is then constant data that needs no relocation at start-up.
+// rather than a pointer, as every table of actions in the program: constant data that needs no
+// relocation at start-up.
 using EditFunction = void (*)(Line&);
 constexpr EditFunction kEditFunctions[] = {
     Bell,          Nothing,  WordLeft,  Break, EraseToEnd,

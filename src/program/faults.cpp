@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "program/faults.h"
 
+#include <ucontext.h>
+
 #include <csignal>
 
 #include "platform/streams.h"
@@ -24,19 +26,18 @@ MessageId ErrorForArithmeticFault(int code) {
   }
 }
 
-// Only a fault of the program's own instructions during a run is a run-time error. The signal
-// sent by another process keeps its usual effect, and so does a fault outside a run: with the
-// default action back, the faulting instruction runs again and ends the process.
-void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
+// Only a fault of the program's own instructions during a run is a run-time error; its report
+// runs with the signals let through again that this handler blocks. The signal sent by another
+// process ends the program as every ending signal does (after a write under way, when one is),
+// and so does a fault outside a run.
+void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   bool sent = info->si_code <= 0;
   if (!sent && faulting_runtime != nullptr) {
+    sigprocmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
     RaiseError(*faulting_runtime, ErrorForArithmeticFault(info->si_code));
   }
-  // A sent one that comes while the program writes its output is raised again after the write.
-  if (!FlushOutputFromSignal(signal_number) && sent) return;
-  RestoreTerminalFromSignal();
-  std::signal(signal_number, SIG_DFL);
-  if (sent) std::raise(signal_number);
+  if (sent && StreamsDeferSignal(signal_number)) return;
+  EndFromSignal(signal_number);
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ void InstallFaultHandlers(Runtime& rt) {
   faulting_runtime = &rt;
   struct sigaction action {};
   action.sa_sigaction = OnArithmeticFault;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  EndingSignalMask(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console_in/line_editing.h"
+#include "console_in/number_entry_retry.h"
 #include "console_out/stream_text.h"
 #include "support/runtime_rig.h"
 
@@ -85,6 +86,9 @@ struct TextOutcome {
   std::string output;
   std::vector<size_t> calls;  // the bytes handed to the sink by each call (not compared)
   uint8_t column = 0;
+  bool operator==(const TextOutcome& other) const {
+    return output == other.output && column == other.column;
+  }
 };
 
 class CallRecordingSink final : public ByteSink {
@@ -115,6 +119,28 @@ inline TextOutcome WriteTextOnStream(TextWay way, std::string_view text, uint8_t
     for (size_t i = 0; i < text.size(); ++i) WriteStreamChar(rig.rt.out, chars[i]);
   }
   return {sink.bytes, sink.calls, rig.rt.out.print.stream_column};
+}
+
+// What follows refusals one after another within one question, prepared or by the plain calls,
+// each from the column before it: every byte written and the column after each.
+enum class RetryWay { Plain, Prepared };
+
+inline std::vector<TextOutcome> WriteRetries(RetryWay way, std::string_view prompt, uint8_t flags,
+                                             uint8_t column, const std::vector<MessageId>& errors) {
+  const EntryItemList items{2, flags, {kItemSingle}};
+  number_entry::PreparedRetry retry;
+  std::vector<TextOutcome> outcomes;
+  for (MessageId error : errors) {
+    RuntimeRig rig;
+    rig.rt.out.print.stream_column = column++;
+    if (way == RetryWay::Prepared) {
+      number_entry::WriteRetryPrepared(rig.rt.out, error, prompt, items, retry);
+    } else {
+      number_entry::WriteRetryText(rig.rt.out, error, prompt, items);
+    }
+    outcomes.push_back({rig.output.bytes, {}, rig.rt.out.print.stream_column});
+  }
+  return outcomes;
 }
 
 }  // namespace kestrel::testing
