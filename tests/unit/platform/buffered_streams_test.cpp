@@ -233,7 +233,7 @@ TEST(DescriptorSink, WritesWhatIsGatheredWhenASignalEndsTheRun) {
     DescriptorSink sink(fd);
     sink.PutRun(reinterpret_cast<const uint8_t*>(gathered.data()), gathered.size());
     sink.FlushOnEndingSignals();
-    EXPECT_TRUE(FlushOutputFromSignal(SIGTERM));
+    FlushOutputFromSignal();
     EXPECT_EQ(ReadAll(fd), gathered);
     // The handlers are left with a sink that outlives this test and has nothing to write.
     static DescriptorSink nothing_gathered(-1);
