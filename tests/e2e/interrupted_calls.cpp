@@ -13,15 +13,18 @@
 
 namespace {
 
-// The most bytes a call that goes through moves.
-constexpr size_t kMostBytes = 3;
-
 // Counted per descriptor, so that each of them sees the interruption first.
 unsigned calls[1024];
 
 bool Interrupt(int fd) {
   if (fd < 0 || fd >= 1024) return false;
   return (calls[fd]++ & 1) == 0;
+}
+
+// The most bytes a call that goes through moves: 1, 2 and 3 in turn.
+size_t Cut(int fd, size_t count) {
+  size_t most = fd < 0 || fd >= 1024 ? count : calls[fd] / 2 % 3 + 1;
+  return count < most ? count : most;
 }
 
 template <typename Function>
@@ -39,7 +42,7 @@ ssize_t read(int fd, void* into, size_t count) {
     errno = EINTR;
     return -1;
   }
-  return next(fd, into, count < kMostBytes ? count : kMostBytes);
+  return next(fd, into, Cut(fd, count));
 }
 
 ssize_t write(int fd, const void* from, size_t count) {
@@ -48,7 +51,7 @@ ssize_t write(int fd, const void* from, size_t count) {
     errno = EINTR;
     return -1;
   }
-  return next(fd, from, count < kMostBytes ? count : kMostBytes);
+  return next(fd, from, Cut(fd, count));
 }
 
 int poll(struct pollfd* fds, nfds_t count, int timeout) {
@@ -66,7 +69,7 @@ ssize_t tee(int from, int to, size_t count, unsigned int flags) {
     errno = EINTR;
     return -1;
   }
-  return next(from, to, count < kMostBytes ? count : kMostBytes, flags);
+  return next(from, to, Cut(from, count), flags);
 }
 
 }  // extern "C"

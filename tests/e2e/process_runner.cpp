@@ -48,11 +48,14 @@ int OpenInput(const RunSetup& setup, std::string& temp_path, int& pipe_writer) {
         fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
       return fds[0];
     }
-    case InputKind::Socket: {
+    case InputKind::Socket:
+    case InputKind::NonBlockingSocket: {
       int fds[2];
       if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
         throw std::runtime_error("socketpair failed");
       pipe_writer = fds[1];
+      if (setup.input_kind == InputKind::NonBlockingSocket)
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
       return fds[0];
     }
     case InputKind::Fifo: {

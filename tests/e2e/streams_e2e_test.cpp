@@ -287,16 +287,20 @@ INSTANTIATE_TEST_SUITE_P(Input, HandOver,
                                   std::get<1>(info.param).name;
                          });
 
-// No data yet on a non-blocking standard input is a wait, not the end of the input.
+// No data yet on a non-blocking standard input (a pipe, or a socket, read a byte at a time) is
+// a wait, not the end of the input.
 TEST(Input, NonBlockingInputWaitsForTheAnswers) {
-  RunSetup setup;
-  setup.input_kind = InputKind::NonBlockingPipe;
-  setup.input = kGoodInput;
-  setup.input_delay_ms = 300;
-  RunResult run = RunKestrel(setup);
-  EXPECT_EQ(run.output, kTitleLine + kFirst + "3\r\n" + kSecond + "7\r\n" + kThird + "5\r\n" +
-                            "EN BUYUK DEGER = 7 \r\n");
-  EXPECT_EQ(run.exit_code, 0);
+  for (InputKind kind : {InputKind::NonBlockingPipe, InputKind::NonBlockingSocket}) {
+    RunSetup setup;
+    setup.input_kind = kind;
+    setup.input = kGoodInput;
+    setup.input_delay_ms = 300;
+    RunResult run = RunKestrel(setup);
+    EXPECT_EQ(run.output, kTitleLine + kFirst + "3\r\n" + kSecond + "7\r\n" + kThird + "5\r\n" +
+                              "EN BUYUK DEGER = 7 \r\n")
+        << static_cast<int>(kind);
+    EXPECT_EQ(run.exit_code, 0) << static_cast<int>(kind);
+  }
 }
 
 // The program between two pipes, as a co-process that the test talks to.
