@@ -284,6 +284,10 @@ class Worker:
     def log(self, name):
         return open(os.path.join(self.tree, f"mutants-{name}.log"), "w")
 
+    def tail(self, name, lines=30):
+        with open(os.path.join(self.tree, f"mutants-{name}.log"), errors="replace") as f:
+            return "".join(f.readlines()[-lines:])
+
     def environment(self):
         env = dict(os.environ)
         env["TMUX_TMPDIR"] = self.tmux
@@ -333,16 +337,23 @@ class Worker:
                                stdin=subprocess.DEVNULL)
 
     def prepare(self, source):
-        shutil.copytree(source, self.tree, symlinks=True,
-                        ignore=shutil.ignore_patterns("build*", ".git", ".cache"))
+        top = os.path.abspath(source)
+
+        def left_out(directory, names):
+            # The source's own build trees and repository stay behind.
+            if os.path.abspath(directory) != top:
+                return []
+            return [n for n in names if n in ("build", ".git", ".cache") or n.startswith("build-")]
+
+        shutil.copytree(source, self.tree, symlinks=True, ignore=left_out)
         os.makedirs(self.tmux, exist_ok=True)
         with self.log("configure") as out:
             status = self.run(["cmake", "--preset", "release", "-B", self.build,
                                "-DKESTREL_BENCHMARKS=OFF"], None, out)
         if status != 0:
-            return "configure failed"
+            return "configure failed:\n" + self.tail("configure")
         if not self.build_tree():
-            return "build failed"
+            return "build failed:\n" + self.tail("build")
         result, seconds = self.test()
         if result != "passed":
             return f"tests failed on the unchanged tree ({result}); see {self.tree}/mutants-*.log"
