@@ -298,6 +298,8 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
        "\x1b[K\x1b[2;1H\x1b[K"},
       {"the window's scrolling region", [](Terminal& t) { t.SetScrollRegion(1, 24); },
        "\x1b[m\x1b[1;24r"},
+      {"the whole screen as the region", [](Terminal& t) { t.SetScrollRegion(1, 25); },
+       "\x1b[m\x1b[r"},
       {"hide the cursor", [](Terminal& t) { t.SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
       {"an underline where it is placed",
        [](Terminal& t) {
@@ -381,6 +383,16 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.PlaceCursor(1, 113);
        },
        "\x1b[110Gx\x1b[6D\x1b[8C"},
+      {"one column right over a cell not drawn", [](Terminal& t) { t.PlaceCursor(1, 7); },
+       "\x1b[C"},
+      {"right over a cell that is not plain text, not by writing it",
+       [](Terminal& t) {
+         Put(t, 1, 1, "\xc4");
+         t.PlaceCursor(1, 1);
+         t.Flush();
+         t.PlaceCursor(1, 3);
+       },
+       "\r\xe2\x94\x80\x1b[1;1H\x1b[3G"},
       {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
       {"after the last column the place is not known",
        [](Terminal& t) {
@@ -395,6 +407,7 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
        },
        "\x1b[256;1Habc"},
   };
+  setenv("LC_ALL", "C.UTF-8", 1);  // the glyphs in UTF-8
   for (const Case& c : cases) {
     Pty pty(256, 120);
     termios settings = SettingsOf(pty.slave());
@@ -409,6 +422,7 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
     terminal.Flush();
     EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
   }
+  unsetenv("LC_ALL");
 }
 
 TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
