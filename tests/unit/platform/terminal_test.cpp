@@ -319,6 +319,12 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
          t.SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
+      {"a control code as its glyph, after which the place is not known",
+       [](Terminal& t) {
+         t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x1f"), 1);
+         t.PlaceCursor(1, 1);
+       },
+       "\xe2\x96\xbc\x1b[1;1H"},
       {"the bell", [](Terminal& t) { t.Bell(); }, "\a"},
   };
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -393,6 +399,14 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.PlaceCursor(1, 3);
        },
        "\r\xe2\x94\x80\x1b[1;1H\x1b[3G"},
+      {"cells blanked are known as blanks, those of the next row are not",
+       [](Terminal& t) {
+         Put(t, 2, 1, "x");
+         t.BlankRect(1, 1, 1, 120);
+         Put(t, 1, 10, " ");
+         Put(t, 2, 1, " ");
+       },
+       "\x1b[2;1Hx\x1b[1;1H\x1b[K\x1b[2;1H "},
       {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
       {"after the last column the place is not known",
        [](Terminal& t) {
