@@ -418,8 +418,9 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
        [](Terminal& t) {
          Put(t, 256, 1, "abc");
          Put(t, 256, 1, "abc");
+         t.Bell();  // the end of what is sent
        },
-       "\x1b[256;1Habc"},
+       "\x1b[256;1Habc\a"},
   };
   setenv("LC_ALL", "C.UTF-8", 1);  // the glyphs in UTF-8
   for (const Case& c : cases) {
