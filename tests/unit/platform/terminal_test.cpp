@@ -522,6 +522,10 @@ TEST(Glyphs, TheFirstLocaleVariableSetDecides) {
   EXPECT_FALSE(LocaleIsUtf8("C", "en_US.UTF-8", "en_US.UTF-8"));
   EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, nullptr));
   EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, "tr_TR.ISO-8859-9"));
+  // Only the first 63 characters of a name count (without its dashes).
+  const std::string padding(59, 'x');
+  EXPECT_TRUE(LocaleIsUtf8(nullptr, nullptr, (padding.substr(1) + ".UTF-8").c_str()));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, (padding + ".UTF-8").c_str()));
 }
 
 }  // namespace
