@@ -4,8 +4,8 @@
 #  1. the source tarball (tools/source-tarball.sh) holds exactly the files git tracks at HEAD,
 #     with their contents and executable bits, and no build tree;
 #  2. the package is built from that tarball with dpkg-buildpackage, which runs the unit tests;
-#  3. a second build, later, in another folder, with another time zone and umask and without
-#     the tests, gives byte-identical .deb files (diffoscope shows what differs if they do not),
+#  3. a second build, later, in another folder, with another time zone and umask, as another
+#     user and without the tests, gives byte-identical .deb files (diffoscope shows what differs if they do not),
 #     and a second tarball is byte-identical to the first;
 #  4. lintian --pedantic --display-info reports nothing that the override file does not explain;
 #  5. the compiler and linker took every flag dpkg-buildflags gives, and hardening-check passes
@@ -20,7 +20,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-package.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The scratch folder goes when all passed; after a failure it stays, with the build logs.
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "debian_package: kept $work" >&2; fi' EXIT
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 fail() {
@@ -46,12 +47,19 @@ fi
 echo "source tarball: $name.tar.gz, $(wc -l <"$work/files") files, exactly the tracked ones"
 
 # 2. and 3. Two builds of the tarball. Each leaves its .deb files beside its source folder.
+#    As root, the second build runs as nobody (the package needs no root to build).
 build() {
-  local dir=$1
+  local dir=$1 as=()
   shift
   mkdir -p "$dir"
   tar -xzf "$tarball" -C "$dir"
-  if ! (cd "$dir/$name" && env "$@" dpkg-buildpackage -us -uc -b >"$dir/build.log" 2>&1); then
+  if [ "$1" = as-nobody ]; then
+    shift
+    chmod 755 "$work"
+    chown -R nobody "$work/second"
+    as=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$dir")
+  fi
+  if ! (cd "$dir/$name" && "${as[@]}" env "$@" dpkg-buildpackage -us -uc -b >"$dir/build.log" 2>&1); then
     tail -n 60 "$dir/build.log"
     fail "dpkg-buildpackage failed in $dir (log above)"
   fi
@@ -64,9 +72,11 @@ grep -E '^[0-9]+% tests passed' "$first/build.log" ||
   fail "the build ran no unit tests (log: $first/build.log)"
 echo "build with the unit tests: $((SECONDS - start)) s"
 start=$SECONDS
-(umask 002 && build "$second" DEB_BUILD_OPTIONS="parallel=$jobs nocheck" DEB_BUILD_PROFILES=nocheck \
-  TZ=Asia/Tokyo)
-echo "second build, without the tests: $((SECONDS - start)) s"
+other_user=()
+[ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || other_user=(as-nobody)
+(umask 002 && build "$second" "${other_user[@]}" DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
+  DEB_BUILD_PROFILES=nocheck TZ=Asia/Tokyo)
+echo "second build, without the tests${other_user:+, as nobody}: $((SECONDS - start)) s"
 arch=$(dpkg --print-architecture)
 mapfile -t debs < <(cd "$first" && ls kestrel_"$version"-*_"$arch".deb kestrel-dbgsym_"$version"-*_"$arch".deb)
 different=0
