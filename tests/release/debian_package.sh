@@ -3,10 +3,11 @@
 # The source release and the Debian package, checked as a distribution would take them:
 #  1. the source tarball (tools/source-tarball.sh) holds exactly the files git tracks at HEAD,
 #     with their contents and executable bits, and no build tree;
-#  2. the package is built from that tarball with dpkg-buildpackage, which runs the unit tests;
+#  2. the source package and the binary packages are built from that tarball (as the upstream
+#     one) with dpkg-buildpackage, which runs the unit tests;
 #  3. a second build, later, in another folder, with another time zone and umask, as another
-#     user and without the tests, gives byte-identical .deb files (diffoscope shows what differs if they do not),
-#     and a second tarball is byte-identical to the first;
+#     user and without the tests, gives byte-identical .deb files (diffoscope shows what differs
+#     if they do not), and a second tarball is byte-identical to the first;
 #  4. lintian --pedantic --display-info reports nothing that the override file does not explain;
 #  5. the compiler and linker took every flag dpkg-buildflags gives, and hardening-check passes
 #     on the installed program;
@@ -59,7 +60,10 @@ build() {
     chown -R nobody "$work/second"
     as=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$dir")
   fi
-  if ! (cd "$dir/$name" && "${as[@]}" env "$@" dpkg-buildpackage -us -uc -b >"$dir/build.log" 2>&1); then
+  # Binary packages only, unless the upstream tarball is there for a source package.
+  local what=-b
+  [ ! -f "$dir/kestrel_$version.orig.tar.gz" ] || what=-F
+  if ! (cd "$dir/$name" && "${as[@]}" env "$@" dpkg-buildpackage -us -uc $what >"$dir/build.log" 2>&1); then
     tail -n 60 "$dir/build.log"
     fail "dpkg-buildpackage failed in $dir (log above)"
   fi
@@ -67,6 +71,9 @@ build() {
 first=$work/first
 second=$work/second/in/another/folder
 start=$SECONDS
+# The first build makes the source package too, from the tarball as the upstream one.
+mkdir -p "$first"
+cp "$tarball" "$first/kestrel_$version.orig.tar.gz"
 build "$first" DEB_BUILD_OPTIONS="parallel=$jobs" TZ=UTC
 grep -E '^[0-9]+% tests passed' "$first/build.log" ||
   fail "the build ran no unit tests (log: $first/build.log)"
@@ -93,7 +100,8 @@ tools/source-tarball.sh HEAD "$work/second" >/dev/null
 cmp "$tarball" "$work/second/$name.tar.gz" || fail "two tarballs of HEAD differ"
 echo "reproducible: $name.tar.gz"
 
-# 4. lintian judges the whole upload: both packages and the build information.
+# 4. lintian judges the whole upload: the source package, both binary packages and the build
+#    information.
 changes=$(ls "$first"/kestrel_*_"$arch".changes)
 echo "== lintian $(lintian --version | sed 's/^Lintian v//') --pedantic --display-info"
 lintian --pedantic --display-info "$changes" >"$work/lintian.txt" 2>"$work/lintian.err" || true
@@ -102,9 +110,11 @@ grep -v '^running with root privileges is not recommended!$' "$work/lintian.err"
   fail "lintian failed (above)"
 if [ -s "$work/lintian.txt" ]; then
   cat "$work/lintian.txt"
-  fail "lintian reports the tags above; explain each in debian/kestrel.lintian-overrides or fix it"
+  fail "lintian reports the tags above; fix each or explain it in debian/kestrel.lintian-overrides" \
+    "(the binary package) or debian/source/lintian-overrides"
 fi
-echo "lintian: nothing to report (the overrides and their reasons: debian/kestrel.lintian-overrides)"
+echo "lintian: nothing to report on $(basename "$changes") (the overrides and their reasons:" \
+  "debian/kestrel.lintian-overrides, debian/source/lintian-overrides)"
 
 # 5. Every compile of the program's sources has each of dpkg-buildflags' compiler flags and the
 #    program's link each of its linker flags, as the build asks for them (debian/rules).
