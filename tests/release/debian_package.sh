@@ -8,7 +8,8 @@
 #  3. a second build, later, in another folder, with another time zone and umask, as another
 #     user and without the tests, gives byte-identical .deb files (diffoscope shows what differs
 #     if they do not), and a second tarball is byte-identical to the first;
-#  4. lintian --pedantic --display-info reports nothing that the override file does not explain;
+#  4. lintian --pedantic --display-info reports nothing on the source and binary packages that
+#     their override files do not explain;
 #  5. the compiler and linker took every flag dpkg-buildflags gives, and hardening-check passes
 #     on the installed program;
 #  6. the package holds the program, which says the release's version, the manual page, the
@@ -103,6 +104,7 @@ echo "reproducible: $name.tar.gz"
 # 4. lintian judges the whole upload: the source package, both binary packages and the build
 #    information.
 changes=$(ls "$first"/kestrel_*_"$arch".changes)
+grep -q " kestrel_$version-[^ ]*\.dsc$" "$changes" || fail "$changes holds no source package"
 echo "== lintian $(lintian --version | sed 's/^Lintian v//') --pedantic --display-info"
 lintian --pedantic --display-info "$changes" >"$work/lintian.txt" 2>"$work/lintian.err" || true
 # As root lintian says so on standard error; anything else there is shown and fails.
