@@ -4,6 +4,7 @@
 #
 #   numeric, ports   nothing else of the project
 #   platform         ports
+#   windows          ports (the Windows build's system layer, beside platform)
 #   console_out      ports, numeric
 #   console_in       ports, numeric, console_out
 #   program          anything
@@ -18,6 +19,7 @@ declare -A allowed=(
   [numeric]="numeric"
   [ports]="ports"
   [platform]="platform ports"
+  [windows]="windows ports"
   [console_out]="console_out ports numeric"
   [console_in]="console_in console_out ports numeric"
   [program]="program console_in console_out platform ports numeric"
