@@ -4,7 +4,8 @@
 #
 #   numeric, ports      nothing else of the project
 #   terminal_encoding   ports
-#   platform            ports, terminal_encoding
+#   platform            ports, terminal_encoding (the Linux system layer)
+#   windows             ports, terminal_encoding (the Windows build's system layer)
 #   console_out         ports, numeric
 #   console_in          ports, numeric, console_out
 #   program             anything but a platform
@@ -22,11 +23,12 @@ declare -A allowed=(
   [ports]="ports"
   [terminal_encoding]="terminal_encoding ports"
   [platform]="platform ports terminal_encoding"
+  [windows]="windows ports terminal_encoding"
   [console_out]="console_out ports numeric"
   [console_in]="console_in console_out ports numeric"
   [program]="program console_in console_out terminal_encoding ports numeric"
 )
-platforms=(platform)
+platforms=(platform windows)
 
 status=0
 checked=0
