@@ -176,13 +176,21 @@ done
 echo "package: $(wc -l <<<"$files") files as expected, each stamped $stamp (the changelog's time)"
 
 # 7. autopkgtest runs each test of debian/tests/control from the source folder's top, with the
-#    package's programs on the PATH and a scratch folder of its own in AUTOPKGTEST_TMP.
-tests=$(sed -n 's/^Tests: *//p' "$source_dir/debian/tests/control")
+#    package's programs on the PATH and a scratch folder of its own in AUTOPKGTEST_TMP, and
+#    fails a test that writes to standard error. Tests that depend on the package (@) and ask
+#    for nothing else are run so here; a control file that asks for more (other dependencies,
+#    restrictions, a Test-Command) needs autopkgtest itself, and stops the check until then.
+control=$source_dir/debian/tests/control
+unknown=$(grep -v -e '^#' -e '^$' -e '^Tests: ' -e '^Depends: @$' "$control" || true)
+[ -z "$unknown" ] || fail "debian/tests/control asks for what this check does not do: $unknown"
+tests=$(sed -n 's/^Tests: *//p' "$control")
 [ -n "$tests" ] || fail "debian/tests/control names no test"
 for test in $tests; do
   mkdir -p "$work/autopkgtest/$test"
   echo "== autopkgtest $test"
   (cd "$source_dir" && PATH="$scratch/usr/bin:$PATH" AUTOPKGTEST_TMP="$work/autopkgtest/$test" \
-    "debian/tests/$test") || fail "autopkgtest $test failed"
+    "debian/tests/$test" 2>"$work/autopkgtest/$test.stderr") || fail "autopkgtest $test failed"
+  [ ! -s "$work/autopkgtest/$test.stderr" ] ||
+    fail "autopkgtest $test wrote to standard error: $(cat "$work/autopkgtest/$test.stderr")"
 done
 echo "debian_package: $name builds, reproduces, passes lintian and its autopkgtest"
