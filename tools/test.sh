@@ -3,10 +3,10 @@
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
 # tests built for aarch64 under qemu, the 1 GB input tests, the source tarball and the Debian
-# package built from it (tests/release/debian_package.sh), and a small sample of one-token
-# changes that the tests must catch. Installs what
-# a fresh machine lacks (as root). Every step runs even when one before it failed; the last line
-# counts the steps that passed and failed, and the exit status is non-zero if any failed.
+# package built from it (tests/release/debian_package.sh), the Windows build under wine, and a
+# small sample of one-token changes that the tests must catch. Installs what a fresh machine
+# lacks (as root). Every step runs even when one before it failed; the last line counts the
+# steps that passed and failed, and the exit status is non-zero if any failed.
 #   tools/test.sh            everything
 #   tools/test.sh quick      the release build's tests only
 set -euo pipefail
@@ -19,7 +19,7 @@ packages=(cmake g++ ninja-build git libgtest-dev libbenchmark-dev tmux groff-bas
 [ "$mode" = quick ] || packages+=(clang clang-format clang-tidy cppcheck libclang-rt-14-dev python3
                                   g++-aarch64-linux-gnu qemu-user
                                   build-essential debhelper dpkg-dev devscripts lintian
-                                  diffoscope-minimal)
+                                  diffoscope-minimal g++-mingw-w64-x86-64-posix wine wine64 nsis)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -82,6 +82,15 @@ mutation_sample() {
 # The source tarball, two package builds from it, lintian, hardening-check and the autopkgtest.
 debian_package() { tests/release/debian_package.sh; }
 
+# kestrel.exe cross-built with MinGW-w64 and tested under wine, in one wine prefix made for the
+# run; plain ctest skips the wine tests without wine, this step requires it.
+windows_tests() {
+  local status=0
+  KESTREL_REQUIRE_WINE=1 cmake --workflow --preset windows || status=$?
+  collect_skips build-windows
+  return "$status"
+}
+
 passed=0
 failed=0
 failed_steps=()
@@ -112,6 +121,7 @@ if [ "$mode" != quick ]; then
   step "number tests on aarch64 under qemu" aarch64_tests
   step "slow end-to-end tests: 1 GB inputs" slow_tests
   step "source tarball and Debian package" debian_package
+  step "windows: kestrel.exe under wine" windows_tests
   step "mutation sample" mutation_sample
 fi
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/streams.h"
-#include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "support/recording_screen.h"
 #include "support/runtime_rig.h"
+#include "terminal_encoding/flushing_source.h"
 
 namespace kestrel {
 namespace {

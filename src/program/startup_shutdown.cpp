@@ -1,25 +1,20 @@
 // SPDX-License-Identifier: MIT
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "console_out/report_channel.h"
 #include "console_out/screen_driver.h"
-#include "platform/glyphs.h"
-#include "platform/streams.h"
-#include "platform/terminal_signals.h"
+#include "ports/system_services.h"
 #include "program/errors.h"
 #include "program/faults.h"
 #include "program/runtime.h"
+#include "terminal_encoding/glyphs.h"
 
 namespace kestrel {
 namespace {
-
-constexpr MessageId kInitializationError = 0x9801;
 
 // On a terminal the notice shows as the screen shows text: a control byte other than the
 // line's own (carriage return, line feed, backspace, tab, bell) as its glyph, so that none of
@@ -58,7 +53,7 @@ void PrintStartupNotice(Runtime& rt, char** environment, bool on_terminal) {
   }
 }
 
-bool OptionWordAccepted(uint16_t option_word) {
+constexpr bool OptionWordAccepted(uint16_t option_word) {
   return (option_word & 0x0004) != 0 && (option_word & 0x0202) == 0;
 }
 
@@ -74,17 +69,11 @@ int ExitCodeAfterOutput(const Runtime& rt, int exit_code) {
 // How long the rest of a key's escape sequence may take to arrive after its first byte.
 constexpr int kKeyTailMs = 30;
 
-void Pause(long ns) {
-  timespec left{0, ns};
-  while (ns > 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 void WaitForAnyKey(Runtime& rt) {
   FlushScreen(rt.screen);
-  Pause(rt.key_wait_pause_ns);
+  PauseNs(rt.key_wait_pause_ns);
   KeySource* keyboard = rt.keys.keyboard;
   if (keyboard == nullptr) return;
   keyboard->DiscardInput();
@@ -99,15 +88,15 @@ void StartUp(Runtime& rt, char** environment, const StandardHandles& handles) {
   rt.pending_error = 0;
   PrintStartupNotice(rt, environment, handles.output_is_terminal);
   rt.out.sink->Flush();  // before the terminal is asked where its cursor is
-  if (!OptionWordAccepted(kDialogueModule.option_word)) RaiseError(rt, kInitializationError);
+  // The dialogue's record is a constant that passes: the failure is kept for a record that
+  // would not (error_report_test.cpp raises it).
+  static_assert(OptionWordAccepted(kDialogueModule.option_word));
+  if (!OptionWordAccepted(kDialogueModule.option_word))
+    RaiseError(rt, message::kInitializationError);
 
-  // The interrupt key reaches the program only as a key read by line entry, and a reader that
-  // went away (EPIPE) or a file-size limit reached (EFBIG) makes a write fail rather than end
-  // the program. Every other signal that would end it first puts the terminal and the streams
-  // in order, from before raw mode is taken.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
+  // Every signal that would end the program other than those ignored here first puts the
+  // terminal and the streams in order, from before raw mode is taken.
+  IgnoreInterruptAndLostReader();
   InstallFaultHandlers(rt);
   CatchEndingSignals();
 
