@@ -306,14 +306,10 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
        "\x1b[K\x1b[2;1H\x1b[K"},
       {"the window's scrolling region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 24); },
        "\x1b[m\x1b[1;24r"},
-<<<<<<< HEAD
-      {"the whole screen as the region", [](Terminal& t) { t.SetScrollRegion(1, 25); },
+      {"the whole screen as the region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 25); },
        "\x1b[m\x1b[r"},
-      {"hide the cursor", [](Terminal& t) { t.SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
-=======
       {"hide the cursor", [](Terminal& t) { t.encoder().SetCursorShape(CursorShape::Hidden); },
        "\x1b[?25l"},
->>>>>>> main
       {"an underline where it is placed",
        [](Terminal& t) {
          t.encoder().PlaceCursor(5, 6);
@@ -332,17 +328,13 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
          t.encoder().SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
-<<<<<<< HEAD
       {"a control code as its glyph, after which the place is not known",
        [](Terminal& t) {
-         t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x1f"), 1);
-         t.PlaceCursor(1, 1);
+         t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x1f"), 1);
+         t.encoder().PlaceCursor(1, 1);
        },
        "\xe2\x96\xbc\x1b[1;1H"},
-      {"the bell", [](Terminal& t) { t.Bell(); }, "\a"},
-=======
       {"the bell", [](Terminal& t) { t.encoder().Bell(); }, "\a"},
->>>>>>> main
   };
   setenv("LC_ALL", "C.UTF-8", 1);
   for (const OutputCase& c : cases) {
@@ -407,29 +399,25 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.encoder().PlaceCursor(1, 113);
        },
        "\x1b[110Gx\x1b[6D\x1b[8C"},
-<<<<<<< HEAD
-      {"one column right over a cell not drawn", [](Terminal& t) { t.PlaceCursor(1, 7); },
+      {"one column right over a cell not drawn", [](Terminal& t) { t.encoder().PlaceCursor(1, 7); },
        "\x1b[C"},
       {"right over a cell that is not plain text, not by writing it",
        [](Terminal& t) {
          Put(t, 1, 1, "\xc4");
-         t.PlaceCursor(1, 1);
-         t.Flush();
-         t.PlaceCursor(1, 3);
+         t.encoder().PlaceCursor(1, 1);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 3);
        },
        "\r\xe2\x94\x80\x1b[1;1H\x1b[3G"},
       {"cells blanked are known as blanks, those of the next row are not",
        [](Terminal& t) {
          Put(t, 2, 1, "x");
-         t.BlankRect(1, 1, 1, 120);
+         t.encoder().BlankRect(1, 1, 1, 120);
          Put(t, 1, 10, " ");
          Put(t, 2, 1, " ");
        },
        "\x1b[2;1Hx\x1b[1;1H\x1b[K\x1b[2;1H "},
-      {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
-=======
       {"another row", [](Terminal& t) { t.encoder().PlaceCursor(2, 1); }, "\x1b[2;1H"},
->>>>>>> main
       {"after the last column the place is not known",
        [](Terminal& t) {
          Put(t, 1, 120, "z");
@@ -440,7 +428,7 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
        [](Terminal& t) {
          Put(t, 256, 1, "abc");
          Put(t, 256, 1, "abc");
-         t.Bell();  // the end of what is sent
+         t.encoder().Bell();  // the end of what is sent
        },
        "\x1b[256;1Habc\a"},
   };
