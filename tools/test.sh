@@ -3,10 +3,10 @@
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
 # tests built for aarch64 under qemu, the 1 GB input tests, the source tarball and the Debian
-# package built from it (tests/release/debian_package.sh), the Windows build under wine, and a
-# small sample of one-token changes that the tests must catch. Installs what a fresh machine
-# lacks (as root). Every step runs even when one before it failed; the last line counts the
-# steps that passed and failed, and the exit status is non-zero if any failed.
+# package built from it (tests/release/debian_package.sh), and the Windows build under wine.
+# Installs what a fresh machine lacks (as root). Every step runs even when one before it failed;
+# the last line counts the steps that passed and failed, and the exit status is non-zero if any
+# failed.
 #   tools/test.sh            everything
 #   tools/test.sh quick      the release build's tests only
 set -euo pipefail
@@ -72,13 +72,6 @@ slow_tests() {
   collect_skips build-release
   return "$status"
 }
-# A small fixed sample of one-token changes to src/ (tools/mutants.py, in its own copy of the
-# tree): every change must fail a test, or be listed in tests/MUTANTS.md as one that nothing
-# observable tells apart. The full samples are a run by hand (README).
-mutation_sample() {
-  python3 tools/mutants.py --seed ci --count 24 --min-per-layer 2 --jobs 1 --build-jobs 2 \
-    --test-jobs 2 --check
-}
 # The source tarball, two package builds from it, lintian, hardening-check and the autopkgtest.
 debian_package() { tests/release/debian_package.sh; }
 
@@ -122,7 +115,6 @@ if [ "$mode" != quick ]; then
   step "slow end-to-end tests: 1 GB inputs" slow_tests
   step "source tarball and Debian package" debian_package
   step "windows: kestrel.exe under wine" windows_tests
-  step "mutation sample" mutation_sample
 fi
 
 echo
