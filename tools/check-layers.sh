@@ -4,8 +4,8 @@
 #
 #   numeric, ports      nothing else of the project
 #   terminal_encoding   ports
-#   platform            ports, terminal_encoding (Linux)
-#   windows             ports, terminal_encoding (the Windows build's platform)
+#   platform            ports, terminal_encoding (the Linux system layer)
+#   windows             ports, terminal_encoding (the Windows build's system layer)
 #   console_out         ports, numeric
 #   console_in          ports, numeric, console_out
 #   program             anything but a platform
