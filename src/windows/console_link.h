@@ -21,33 +21,30 @@ struct SavedConsole {
   bool saved = false;
   uint32_t input_mode = 0;
   uint32_t output_mode = 0;
-  uint32_t cursor_size = 25; // percent of the cell
+  uint32_t cursor_size = 25;  // percent of the cell
   bool cursor_visible = true;
 };
 
 class ConsoleLink final : public TerminalLink {
-public:
+ public:
   ConsoleLink() = default;
-  ConsoleLink(const ConsoleLink &) = delete;
-  ConsoleLink &operator=(const ConsoleLink &) = delete;
+  ConsoleLink(const ConsoleLink&) = delete;
+  ConsoleLink& operator=(const ConsoleLink&) = delete;
 
   // Opens the console the process is attached to; false when it has none.
   // Without reads_keys (standard input redirected) the console only shows the
   // screen: its input is left alone.
   bool Open(bool reads_keys);
 
-  void Write(const char *bytes, size_t count) override;
-  InputWait Read(uint8_t *into, size_t room, int timeout_ms,
-                 size_t &got) override;
+  void Write(const char* bytes, size_t count) override;
+  InputWait Read(uint8_t* into, size_t room, int timeout_ms, size_t& got) override;
   long NowMs() override;
   LinkStart Begin() override;
-  bool ReadSize(int &rows, int &columns) override;
+  bool ReadSize(int& rows, int& columns) override;
   bool TakeResizeEvent() override;
-  bool TakeContinueEvent() override {
-    return false;
-  } // a Windows process is never stopped
+  bool TakeContinueEvent() override { return false; }  // a Windows process is never stopped
   void DropPendingInput() override;
-  void NoteScreen(const ScreenNotes &notes) override { notes_ = notes; }
+  void NoteScreen(const ScreenNotes& notes) override { notes_ = notes; }
   void End() override;
 
   // For a console event or a crash that ends the process, from whatever thread:
@@ -55,13 +52,13 @@ public:
   // do nothing.
   void RestoreAbruptly();
 
-private:
+ private:
   static constexpr size_t kPendingSize = 512;
 
-  void WriteText(const char *bytes, size_t count);
-  void WriteWide(const wchar_t *text, size_t count);
+  void WriteText(const char* bytes, size_t count);
+  void WriteWide(const wchar_t* text, size_t count);
   void QueueCursorReport();
-  void Queue(const uint8_t *bytes, size_t count);
+  void Queue(const uint8_t* bytes, size_t count);
   void TakeEvents();
   void PutBack();
 
@@ -83,4 +80,4 @@ private:
   size_t carried_length_ = 0;
 };
 
-} // namespace kestrel::windows
+}  // namespace kestrel::windows

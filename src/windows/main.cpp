@@ -20,25 +20,21 @@
 
 // The arguments reach main as they were typed: no wildcard of them is expanded
 // into file names.
-int _dowildcard =
-    0; // NOLINT(bugprone-reserved-identifier): the C run-time's switch
+int _dowildcard = 0;  // NOLINT(bugprone-reserved-identifier): the C run-time's switch
 
 namespace {
 
-[[noreturn]] void EndProcess(int exit_code) {
-  ExitProcess(static_cast<UINT>(exit_code));
-}
+[[noreturn]] void EndProcess(int exit_code) { ExitProcess(static_cast<UINT>(exit_code)); }
 
 // What the process keeps, all in static storage; the console's parts are built
 // only when there is a console. Nothing here is ever torn down: the process
 // ends with ExitProcess.
 struct Process {
-  Process() {}  // NOLINT(modernize-use-equals-default)
-  ~Process() {} // NOLINT(modernize-use-equals-default)
+  Process() {}   // NOLINT(modernize-use-equals-default)
+  ~Process() {}  // NOLINT(modernize-use-equals-default)
   kestrel::Runtime rt;
   kestrel::windows::HandleSink standard_output{GetStdHandle(STD_OUTPUT_HANDLE)};
-  kestrel::windows::HandleSource standard_input{GetStdHandle(STD_INPUT_HANDLE),
-                                                &standard_output};
+  kestrel::windows::HandleSource standard_input{GetStdHandle(STD_INPUT_HANDLE), &standard_output};
   union {
     kestrel::FlushingSource flushing_input;
   };
@@ -57,10 +53,10 @@ constexpr int kMaxArguments = 64;
 
 // "/?" asks for the help, as Windows programs take it; every other argument is
 // the options'. Returns -1 when the dialogue is to run, else the exit status.
-int AnswerOptions(int argc, char **argv) {
+int AnswerOptions(int argc, char** argv) {
   static kestrel::windows::HandleSink errors(GetStdHandle(STD_ERROR_HANDLE));
   char help[] = "--help";
-  char *arguments[kMaxArguments + 1] = {};
+  char* arguments[kMaxArguments + 1] = {};
   int count = argc < kMaxArguments ? argc : kMaxArguments;
   for (int i = 0; i < count; ++i)
     arguments[i] = std::strcmp(argv[i], "/?") == 0 && i > 0 ? help : argv[i];
@@ -68,31 +64,26 @@ int AnswerOptions(int argc, char **argv) {
                                 process.standard_output, errors);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv, char **environment) {
+int main(int argc, char** argv, char** environment) {
   if (argc > 1) {
-    if (int status = AnswerOptions(argc, argv); status >= 0)
-      return status;
+    if (int status = AnswerOptions(argc, argv); status >= 0) return status;
   }
-  kestrel::Runtime &rt = process.rt;
+  kestrel::Runtime& rt = process.rt;
   rt.out.sink = &process.standard_output;
   rt.keys.stream = &process.standard_input;
   kestrel::windows::NoteStandardOutput(&process.standard_output);
   // The screen is the console of standard output, else that of standard input;
   // with neither there is no screen and nothing is ever written to the console.
-  kestrel::windows::ConsoleHandles consoles =
-      kestrel::windows::ProbeConsoleHandles();
+  kestrel::windows::ConsoleHandles consoles = kestrel::windows::ProbeConsoleHandles();
   kestrel::StandardHandles handles{consoles.input, consoles.output};
   if (consoles.input || consoles.output) {
-    kestrel::windows::ConsoleLink *console =
-        std::construct_at(&process.console);
+    kestrel::windows::ConsoleLink* console = std::construct_at(&process.console);
     if (console->Open(consoles.input)) {
-      kestrel::ScreenEncoder *screen =
-          std::construct_at(&process.screen, *console);
+      kestrel::ScreenEncoder* screen = std::construct_at(&process.screen, *console);
       screen->Configure({true, kestrel::TerminalKind::Xterm});
-      rt.keys.stream = std::construct_at(&process.flushing_input,
-                                         process.standard_input, *screen);
+      rt.keys.stream = std::construct_at(&process.flushing_input, process.standard_input, *screen);
       rt.screen.backend = screen;
       rt.keys.keyboard = screen;
       kestrel::windows::NoteConsole(console, consoles.input);

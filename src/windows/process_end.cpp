@@ -6,15 +6,15 @@
 namespace kestrel::windows {
 namespace {
 
-std::atomic<HandleSink *> noted_output{nullptr};
-std::atomic<ConsoleLink *> noted_console{nullptr};
+std::atomic<HandleSink*> noted_output{nullptr};
+std::atomic<ConsoleLink*> noted_console{nullptr};
 std::atomic<bool> keys_from_console{false};
 
-} // namespace
+}  // namespace
 
-void NoteStandardOutput(HandleSink *sink) { noted_output.store(sink); }
+void NoteStandardOutput(HandleSink* sink) { noted_output.store(sink); }
 
-void NoteConsole(ConsoleLink *console, bool keys_read) {
+void NoteConsole(ConsoleLink* console, bool keys_read) {
   keys_from_console.store(keys_read);
   noted_console.store(console);
 }
@@ -22,12 +22,10 @@ void NoteConsole(ConsoleLink *console, bool keys_read) {
 bool ConsoleKeysRead() { return keys_from_console.load(); }
 
 void AbruptEnd(bool flush_output) {
-  HandleSink *output = noted_output.load();
-  if (flush_output && output != nullptr)
-    output->FlushFromEvent();
-  ConsoleLink *console = noted_console.load();
-  if (console != nullptr)
-    console->RestoreAbruptly();
+  HandleSink* output = noted_output.load();
+  if (flush_output && output != nullptr) output->FlushFromEvent();
+  ConsoleLink* console = noted_console.load();
+  if (console != nullptr) console->RestoreAbruptly();
 }
 
-} // namespace kestrel::windows
+}  // namespace kestrel::windows

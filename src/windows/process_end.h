@@ -10,8 +10,8 @@
 namespace kestrel::windows {
 
 // The parts an abrupt end writes out and puts back; each may be null.
-void NoteStandardOutput(HandleSink *sink);
-void NoteConsole(ConsoleLink *console, bool keys_read);
+void NoteStandardOutput(HandleSink* sink);
+void NoteConsole(ConsoleLink* console, bool keys_read);
 
 // True when the program reads the console's keys.
 bool ConsoleKeysRead();
@@ -20,4 +20,4 @@ bool ConsoleKeysRead();
 // has gathered.
 void AbruptEnd(bool flush_output);
 
-} // namespace kestrel::windows
+}  // namespace kestrel::windows

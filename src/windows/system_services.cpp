@@ -23,33 +23,31 @@ void (*arithmetic_fault_taker)(ArithmeticFault) = nullptr;
 // Everything else that ends the process ends it once the output is out and the
 // console is put back.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (event == CTRL_C_EVENT)
-    return TRUE;
-  if (event == CTRL_BREAK_EVENT && windows::ConsoleKeysRead())
-    return TRUE;
+  if (event == CTRL_C_EVENT) return TRUE;
+  if (event == CTRL_BREAK_EVENT && windows::ConsoleKeysRead()) return TRUE;
   AbruptEnd(ending_events_caught);
-  return FALSE; // the system's own handling ends the process
+  return FALSE;  // the system's own handling ends the process
 }
 
-bool IsArithmeticFault(DWORD code, ArithmeticFault &fault) {
+bool IsArithmeticFault(DWORD code, ArithmeticFault& fault) {
   switch (code) {
-  case EXCEPTION_INT_DIVIDE_BY_ZERO:
-  case EXCEPTION_FLT_DIVIDE_BY_ZERO:
-    fault = ArithmeticFault::DivisionByZero;
-    return true;
-  case EXCEPTION_INT_OVERFLOW:
-  case EXCEPTION_FLT_OVERFLOW:
-  case EXCEPTION_FLT_INVALID_OPERATION:
-    fault = ArithmeticFault::Overflow;
-    return true;
-  default:
-    return false;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+      fault = ArithmeticFault::DivisionByZero;
+      return true;
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+      fault = ArithmeticFault::Overflow;
+      return true;
+    default:
+      return false;
   }
 }
 
 // A fault of the program's own arithmetic ends the run with its error report;
 // outside a run the taker returns and the fault goes on as a crash.
-LONG WINAPI OnException(EXCEPTION_POINTERS *pointers) {
+LONG WINAPI OnException(EXCEPTION_POINTERS* pointers) {
   ArithmeticFault fault{};
   if (arithmetic_fault_taker != nullptr &&
       IsArithmeticFault(pointers->ExceptionRecord->ExceptionCode, fault))
@@ -59,14 +57,14 @@ LONG WINAPI OnException(EXCEPTION_POINTERS *pointers) {
 
 // A crash: the output written and the console put back before the system ends
 // the process.
-LONG WINAPI OnCrash(EXCEPTION_POINTERS *) {
+LONG WINAPI OnCrash(EXCEPTION_POINTERS*) {
   AbruptEnd(true);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
-} // namespace
+}  // namespace
 
-void ReportStreamFailure(const char *stream, int error) {
+void ReportStreamFailure(const char* stream, int error) {
   windows::WriteStreamFailure(stream, error);
 }
 
@@ -81,16 +79,14 @@ void IgnoreInterruptAndLostReader() {
 void CatchEndingSignals() { ending_events_caught = true; }
 
 void CatchArithmeticFaults(void (*on_fault)(ArithmeticFault fault)) {
-  if (arithmetic_fault_taker == nullptr)
-    AddVectoredExceptionHandler(1, OnException);
+  if (arithmetic_fault_taker == nullptr) AddVectoredExceptionHandler(1, OnException);
   arithmetic_fault_taker = on_fault;
 }
 
 void StopTakingArithmeticFaults() { arithmetic_fault_taker = nullptr; }
 
 void PauseNs(long ns) {
-  if (ns > 0)
-    Sleep(static_cast<DWORD>((ns + 999'999) / 1'000'000));
+  if (ns > 0) Sleep(static_cast<DWORD>((ns + 999'999) / 1'000'000));
 }
 
-} // namespace kestrel
+}  // namespace kestrel

@@ -16,7 +16,7 @@ namespace kestrel::testing {
 namespace {
 
 constexpr uint64_t kSeed = 2026;
-constexpr int kInputs = 120;
+constexpr int kInputs = 400;
 constexpr int kWorkers = 4;  // each run of the other build waits for its emulator's start
 
 struct Outcome {
@@ -49,11 +49,10 @@ TEST(OtherBuild, GivesTheSameBytesAsThisOneOnRandomInputFromFilesAndPipes) {
         Outcome mine = RunOnce(inputs[i], kind, KESTREL_BINARY);
         Outcome theirs = RunOnce(inputs[i], kind, "");
         if (mine.output != theirs.output || mine.exit_code != theirs.exit_code)
-          differences[i] = "input " + std::to_string(i) + ": exit " +
-                           std::to_string(mine.exit_code) + " here, " +
-                           std::to_string(theirs.exit_code) + " there\n here: " + mine.output +
-                           "\n there: " + theirs.output + "\n its standard error: " +
-                           theirs.error_output;
+          differences[i] =
+              "input " + std::to_string(i) + ": exit " + std::to_string(mine.exit_code) +
+              " here, " + std::to_string(theirs.exit_code) + " there\n here: " + mine.output +
+              "\n there: " + theirs.output + "\n its standard error: " + theirs.error_output;
       }
     });
   }

@@ -25,9 +25,8 @@ constexpr uint64_t kRecordedDigest = 0x5c95a196e63bca64;
 // FNV-1a over the bytes.
 struct Digest {
   uint64_t value = 0xcbf29ce484222325;
-  void Add(const std::string &bytes) {
-    for (char c : bytes)
-      value = (value ^ static_cast<uint8_t>(c)) * 0x100000001b3;
+  void Add(const std::string& bytes) {
+    for (char c : bytes) value = (value ^ static_cast<uint8_t>(c)) * 0x100000001b3;
   }
 };
 
@@ -39,7 +38,7 @@ TEST(RandomRuns, OutputAndExitCodesOfTenThousandRunsMatchTheRecordedDigest) {
   int reports = 0;  // runs that ended with an error report
   for (int i = 0; i < kRuns; ++i) {
     testing::RuntimeRig rig(answers.Next());
-    char *no_environment[] = {nullptr};
+    char* no_environment[] = {nullptr};
     int exit_code = testing::RunToTheEnd([&] {
                       StartUp(rig.rt, no_environment, StandardHandles{});
                       RunDialogue(rig.rt);
@@ -54,9 +53,8 @@ TEST(RandomRuns, OutputAndExitCodesOfTenThousandRunsMatchTheRecordedDigest) {
   EXPECT_GT(results, kRuns / 10);
   EXPECT_GT(reports, kRuns / 10);
   EXPECT_EQ(digest.value, kRecordedDigest)
-      << std::hex << digest.value << std::dec << " over " << bytes
-      << " bytes of output";
+      << std::hex << digest.value << std::dec << " over " << bytes << " bytes of output";
 }
 
-} // namespace
-} // namespace kestrel
+}  // namespace
+}  // namespace kestrel
