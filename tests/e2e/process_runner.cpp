@@ -107,6 +107,13 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
   return -1;
 }
 
+// The program the tests run: the Linux build, unless KESTREL_PROGRAM_UNDER_TEST names another
+// build of it that takes the same streams (the WebAssembly build's node command).
+const char* ProgramUnderTest() {
+  const char* other = getenv("KESTREL_PROGRAM_UNDER_TEST");
+  return other != nullptr && *other != '\0' ? other : KESTREL_BINARY;
+}
+
 [[noreturn]] void ExecChild(const RunSetup& setup, int input_fd, int output_fd, int error_fd) {
   // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
   if (input_fd >= 0)
@@ -129,7 +136,7 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   if (!setup.shell.empty()) {
-    std::string program = std::string("KESTREL=") + KESTREL_BINARY;
+    std::string program = std::string("KESTREL=") + ProgramUnderTest();
     envp.insert(envp.begin(), program.data());
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                     const_cast<char*>(setup.shell.c_str()), nullptr};
@@ -137,10 +144,10 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
     _exit(127);
   }
   std::vector<std::string> arguments = setup.arguments;
-  std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
+  std::vector<char*> argv{const_cast<char*>(ProgramUnderTest())};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  execve(KESTREL_BINARY, argv.data(), envp.data());
+  execve(ProgramUnderTest(), argv.data(), envp.data());
   _exit(127);
 }
 

@@ -1,0 +1,107 @@
+# SPDX-License-Identifier: MIT
+# The WebAssembly build (the web preset, Debian's emscripten): the program's layers compiled
+# unchanged, the browser platform of src/web/ behind the ports, and the site in site/ of the
+# build tree: index.html, the program's .js and .wasm, xterm.js and the licences of what is
+# bundled. Its tests run under node (the number digests, the redirected tables, Linux against
+# WebAssembly on random inputs) and in headless Chromium (label browser).
+
+find_program(KESTREL_NODE node REQUIRED)
+find_program(KESTREL_NPM npm)
+set(KESTREL_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
+set(KESTREL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+
+# The layers, as on Linux but with the browser's platform; no exceptions, as there.
+set(KESTREL_LAYER_OPTIONS -fno-exceptions)
+add_compile_options(-include ${KESTREL_WEB_DIR}/compat/library_gaps.h)
+add_library(kestrel_ports INTERFACE)
+target_include_directories(kestrel_ports INTERFACE ${PROJECT_SOURCE_DIR}/src)
+foreach(layer numeric ${KESTREL_WEB_LAYERS} web console_out console_in program)
+  file(GLOB layer_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${layer}/*.cpp)
+  list(FILTER layer_sources EXCLUDE REGEX "/(main|linux_main)\\.cpp$")
+  add_library(kestrel_${layer} STATIC ${layer_sources})
+  target_include_directories(kestrel_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(kestrel_${layer} PRIVATE ${KESTREL_LAYER_OPTIONS})
+  target_link_libraries(kestrel_${layer} PRIVATE kestrel_warnings)
+endforeach()
+target_link_libraries(kestrel_console_out PUBLIC kestrel_ports kestrel_numeric)
+target_link_libraries(kestrel_console_in PUBLIC kestrel_console_out)
+target_link_libraries(kestrel_web PUBLIC kestrel_ports ${KESTREL_WEB_LAYERS})
+target_link_libraries(kestrel_program PUBLIC kestrel_console_in)
+
+# The module: kestrel.js (a factory, createKestrelModule) and kestrel.wasm. The key read and the
+# pause are asynchronous imports (Asyncify): the dialogue waits without holding the page, and
+# the page needs no special headers. A sleep of the program's own becomes the host's pause.
+add_executable(kestrel_wasm src/web/web_main.cpp)
+set_target_properties(kestrel_wasm PROPERTIES OUTPUT_NAME kestrel SUFFIX .js
+                      RUNTIME_OUTPUT_DIRECTORY ${KESTREL_SITE_DIR})
+target_compile_options(kestrel_wasm PRIVATE ${KESTREL_LAYER_OPTIONS})
+target_link_libraries(kestrel_wasm PRIVATE
+  -Wl,--start-group kestrel_program kestrel_web -Wl,--end-group kestrel_warnings)
+target_link_options(kestrel_wasm PRIVATE
+  -sASYNCIFY -sMODULARIZE=1 -sEXPORT_NAME=createKestrelModule -sENVIRONMENT=web,worker
+  -sEXPORTED_RUNTIME_METHODS=ccall -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=262144
+  -sFILESYSTEM=0 -Wl,--wrap=nanosleep)
+
+# ---- Tests --------------------------------------------------------------------------------
+if(NOT BUILD_TESTING)
+  return()
+endif()
+
+# GoogleTest from Debian's sources, built for WebAssembly (no threads).
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The number tests, with the digests recorded on x86-64: the same bits in WebAssembly.
+file(GLOB KESTREL_NUMERIC_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/unit/numeric/*.cpp)
+add_executable(kestrel_numeric_tests ${KESTREL_NUMERIC_TESTS}
+  ${PROJECT_SOURCE_DIR}/tests/support/conversion_model.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/exact_rounding.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/number_format_sweep.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/x87_number_format.cpp)
+target_include_directories(kestrel_numeric_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kestrel_numeric_tests PRIVATE kestrel_numeric kestrel_warnings gtest_main)
+target_link_options(kestrel_numeric_tests PRIVATE -sENVIRONMENT=node -sINITIAL_MEMORY=67108864
+  -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 --pre-js ${KESTREL_WEB_DIR}/node_loader.js)
+add_test(NAME wasm_number_tests COMMAND ${KESTREL_NODE} $<TARGET_FILE:kestrel_numeric_tests>)
+set_tests_properties(wasm_number_tests PROPERTIES LABELS wasm)
+
+# The number format over all 2^32 patterns (label exhaustive, left out of the web preset's run).
+add_executable(kestrel_numeric_exhaustive_tests
+  ${PROJECT_SOURCE_DIR}/tests/exhaustive/number_format_exhaustive.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/number_format_sweep.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/x87_number_format.cpp)
+target_include_directories(kestrel_numeric_exhaustive_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(kestrel_numeric_exhaustive_tests PRIVATE kestrel_numeric kestrel_warnings
+                      gtest_main)
+target_link_options(kestrel_numeric_exhaustive_tests PRIVATE -sENVIRONMENT=node
+  -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  --pre-js ${KESTREL_WEB_DIR}/node_loader.js)
+add_test(NAME wasm_number_format_exhaustive
+         COMMAND ${KESTREL_NODE} $<TARGET_FILE:kestrel_numeric_exhaustive_tests>)
+set_tests_properties(wasm_number_format_exhaustive PROPERTIES LABELS exhaustive TIMEOUT 3600)
+
+# The Linux build beside this one, for the tests that compare with it.
+set(KESTREL_LINUX_TREE ${PROJECT_SOURCE_DIR}/build-release CACHE PATH
+    "The Linux build tree the WebAssembly build is compared with")
+configure_file(${KESTREL_WEB_DIR}/kestrel-node.in ${CMAKE_BINARY_DIR}/kestrel-node @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+               WORLD_READ WORLD_EXECUTE)
+set(KESTREL_WITH_LINUX ${PROJECT_SOURCE_DIR}/tests/web/with_linux_tree.sh)
+
+# The whole-run tables of the end-to-end tests (Linux's test binary) with the WebAssembly build
+# as the program: the same bytes and exit codes from files and pipes.
+set(KESTREL_E2E_BINARY ${KESTREL_LINUX_TREE}/tests/kestrel_e2e_tests)
+add_test(NAME wasm_redirected_tables
+         COMMAND ${KESTREL_WITH_LINUX} ${KESTREL_E2E_BINARY} ${KESTREL_E2E_BINARY}
+                 --gtest_filter=Redirected/Dialogue.*:Environment/StartupNotice.*:RedirectedEditing.*)
+set_tests_properties(wasm_redirected_tables PROPERTIES LABELS wasm SKIP_RETURN_CODE 77
+                     ENVIRONMENT KESTREL_PROGRAM_UNDER_TEST=${CMAKE_BINARY_DIR}/kestrel-node)
+
+# 10,000 random redirected inputs, the Linux binary against the WebAssembly build.
+add_test(NAME wasm_random_inputs_match_linux
+         COMMAND ${KESTREL_WITH_LINUX} ${KESTREL_LINUX_TREE}/kestrel ${KESTREL_NODE}
+                 ${PROJECT_SOURCE_DIR}/tests/web/random_compare.js ${KESTREL_SITE_DIR}
+                 ${KESTREL_LINUX_TREE}/kestrel 10000)
+set_tests_properties(wasm_random_inputs_match_linux PROPERTIES LABELS wasm SKIP_RETURN_CODE 77)
