@@ -8,6 +8,8 @@
 #include <cstddef>
 
 #include "platform/streams.h"
+#include "ports/system_services.h"
+#include "terminal_encoding/restore_sequences.h"
 
 namespace kestrel {
 namespace {
@@ -42,69 +44,42 @@ constexpr int kEndRequests[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
 constexpr int kOnce = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
 
-// A small text buffer that only async-signal-safe code touches.
-struct SignalText {
-  char bytes[96];
-  size_t length = 0;
-  void Add(const char* text) {
-    while (*text && length < sizeof bytes) bytes[length++] = *text++;
-  }
-  void AddNumber(int value) {
-    char digits[10];
-    size_t count = WriteDecimal(value, digits);
-    for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = digits[i];
-  }
-  void WriteTo(int fd) const {
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = write(fd, bytes + done, length - done);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
-};
+// The notes as they stand, in a plain struct for the sequences' builders.
+ScreenNotes NotesNow() {
+  ScreenNotes notes;
+  notes.hidden = state.hidden != 0;
+  notes.style = state.style;
+  notes.saved_style = state.saved_style;
+  notes.region_top = state.region_top;
+  notes.region_bottom = state.region_bottom;
+  notes.bottom_row = state.bottom_row;
+  return notes;
+}
 
-// ESC 7 and ESC 8 keep the cursor where it is around what moves it. Key line blanked, whole
-// screen scrolling, cursor shape and visibility back.
-void WriteRestoreSequence() {
-  SignalText text;
-  if (state.bottom_row > 0) {
-    text.Add("\0337\033[");
-    text.AddNumber(state.bottom_row);
-    text.Add(";1H\033[2K\0338");
+void WriteAll(const char* bytes, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = write(state.fd, bytes + done, length - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
   }
-  if (state.region_top > 0) text.Add("\0337\033[r\0338");
-  if (state.style != 0) {
-    text.Add("\033[");
-    text.AddNumber(state.saved_style);
-    text.Add(" q");
-  }
-  if (state.hidden) text.Add("\033[?25h");
-  text.WriteTo(state.fd);
+}
+
+// Key line blanked, whole screen scrolling, cursor shape and visibility back.
+void WriteRestore() {
+  char text[kRestoreSequenceRoom];
+  WriteAll(text, WriteRestoreSequence(NotesNow(), text));
 }
 
 // The program's own terminal state again, after it was stopped and continued.
-void WriteResumeSequence() {
-  SignalText text;
-  if (state.region_top > 0) {
-    text.Add("\0337\033[");
-    text.AddNumber(state.region_top);
-    text.Add(";");
-    text.AddNumber(state.region_bottom);
-    text.Add("r\0338");
-  }
-  if (state.style != 0) {
-    text.Add("\033[");
-    text.AddNumber(state.style);
-    text.Add(" q");
-  }
-  if (state.hidden) text.Add("\033[?25l");
-  text.WriteTo(state.fd);
+void WriteResume() {
+  char text[kRestoreSequenceRoom];
+  WriteAll(text, WriteResumeSequence(NotesNow(), text));
 }
 
 // Settings and screen state as found, without giving up the saved ones.
 void PutBack() {
-  WriteRestoreSequence();
+  WriteRestore();
   tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
@@ -145,7 +120,7 @@ void OnEndingSignal(int signal_number) {
 void TakeTerminalAgain() {
   if (!state.armed) return;
   tcsetattr(state.fd, TCSANOW, &state.raw);
-  WriteResumeSequence();
+  WriteResume();
   state.continued = 1;
 }
 
@@ -198,17 +173,6 @@ void InstallUnlessIgnored(int signal_number) {
 
 }  // namespace
 
-size_t WriteDecimal(int value, char* out) {
-  char reversed[10];
-  size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < sizeof reversed);
-  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
-}
-
 void CatchEndingSignals() {
   if (state.ending_caught) return;
   state.ending_caught = true;
@@ -237,15 +201,16 @@ void RestoreTerminalFromSignal() {
   PutBack();
 }
 
-void NoteCursorHidden(bool hidden) { state.hidden = hidden; }
-void NoteCursorStyle(int style) { state.style = style; }
-void NoteSavedCursorStyle(int style) { state.saved_style = style; }
-void NoteScrollRegion(int top, int bottom) {
-  state.region_top = 0;  // never half set, should a signal come in between
-  state.region_bottom = bottom;
-  state.region_top = top;
+// The region's top goes last, after a 0: a signal in between never sees it half set.
+void NoteScreenForSignals(const ScreenNotes& notes) {
+  state.hidden = notes.hidden ? 1 : 0;
+  state.style = notes.style;
+  state.saved_style = notes.saved_style;
+  state.region_top = 0;
+  state.region_bottom = notes.region_bottom;
+  state.region_top = notes.region_top;
+  state.bottom_row = notes.bottom_row;
 }
-void NoteBottomRowDrawn(int row) { state.bottom_row = row; }
 
 void DisarmTerminalRestore() { state.armed = 0; }
 

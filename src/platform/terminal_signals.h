@@ -4,14 +4,9 @@
 
 #include <termios.h>
 
-#include <cstddef>
+#include "terminal_encoding/terminal_link.h"
 
 namespace kestrel {
-
-// From now on a termination or crash signal writes out the gathered standard output (and puts
-// the terminal back, once it is armed) before the process ends as the signal would end it.
-// Called when output is gathered and when raw mode is entered; later calls do nothing.
-void CatchEndingSignals();
 
 // From now on a termination or crash signal puts fd's saved settings back before the
 // process ends as the signal would end it; a stop puts them back while stopped and raw mode is
@@ -23,15 +18,7 @@ void ArmTerminalRestore(int fd, const termios& saved, const termios& raw);
 void RestoreTerminalFromSignal();
 
 // What a signal handler must undo beyond the settings; kept up to date by the terminal.
-void NoteCursorHidden(bool hidden);
-void NoteCursorStyle(int style);             // 0: as found
-void NoteSavedCursorStyle(int style);        // the style found at start; 0: the default
-void NoteScrollRegion(int top, int bottom);  // 0, 0: the whole screen
-void NoteBottomRowDrawn(int row);            // 0: nothing of ours there
-
-// The decimal digits of value (0 or more) into out, which has room for 10; returns how many.
-// Async-signal-safe, for the sequences written from a handler as for those of the terminal.
-size_t WriteDecimal(int value, char* out);
+void NoteScreenForSignals(const ScreenNotes& notes);
 
 // Once the terminal has put itself back: a signal then only ends the process.
 void DisarmTerminalRestore();

@@ -8,7 +8,7 @@
 #include "console_out/console_output.h"
 #include "program/errors.h"
 #include "program/runtime.h"
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 
 namespace kestrel {
 namespace {

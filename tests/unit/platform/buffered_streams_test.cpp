@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/streams.h"
-#include "platform/terminal.h"
+#include "terminal_encoding/flushing_source.h"
 #include "program/dialogue.h"
 #include "support/recording_screen.h"
 #include "support/runtime_rig.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/glyphs.h"
+#include "terminal_encoding/glyphs.h"
 #include "support/pty_peer.h"
 
 namespace kestrel {
@@ -55,7 +55,7 @@ TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer,
     if (asked != nullptr) *asked = got;
     if (!answer.empty()) pty.Type(answer);
   });
-  TerminalInfo info = terminal.Query();
+  TerminalInfo info = terminal.encoder().Query();
   peer.join();
   return info;
 }
@@ -70,17 +70,17 @@ TEST(TerminalQuery, KeepsKeysTypedBeforeAndDuringTheQuestionInOrder) {
     pty.ReadUntil("\x1b[6n");
     pty.Type("ab\x1b[7;12Rc");
   });
-  TerminalInfo info = terminal.Query();
+  TerminalInfo info = terminal.encoder().Query();
   peer.join();
   EXPECT_EQ(info.rows, 25);
   EXPECT_EQ(info.columns, 80);
   EXPECT_EQ(info.cursor_row, 7);
   EXPECT_EQ(info.cursor_column, 12);
   std::string keys;
-  for (int i = 0; i < 5; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  for (int i = 0; i < 5; ++i) keys += static_cast<char>(terminal.encoder().ReadByte(1000));
   EXPECT_EQ(keys, "xyabc");
-  EXPECT_EQ(terminal.ReadByte(0), -1);
-  terminal.Release();
+  EXPECT_EQ(terminal.encoder().ReadByte(0), -1);
+  terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), raw_before));
 }
 
@@ -100,10 +100,10 @@ TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
   Terminal terminal;
   QueryWith(pty, terminal, "");
   pty.Type("1\x1b[3;4R2");
-  EXPECT_EQ(terminal.ReadByte(1000), '1');
-  EXPECT_EQ(terminal.ReadByte(1000), '2');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '1');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '2');
   pty.Type("\x1b[3;4R");  // only the first answer was awaited
-  EXPECT_EQ(terminal.ReadByte(1000), 0x1b);
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 0x1b);
 }
 
 TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
@@ -111,12 +111,12 @@ TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
   Terminal terminal;
   QueryWith(pty, terminal, "");
   pty.Type("1\x1bP1$r2 q\x1b\\\x1b[3;");  // the shape answer whole, the position in pieces
-  EXPECT_EQ(terminal.ReadByte(1000), '1');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '1');
   std::thread rest([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the rest comes apart
     pty.Type("4R2");
   });
-  EXPECT_EQ(terminal.ReadByte(1000), '2');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '2');
   rest.join();
 }
 
@@ -129,10 +129,10 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   pty.Type("\r\x03\x13");  // Enter, Ctrl+C and Ctrl+S arrive as bytes
-  EXPECT_EQ(terminal.ReadByte(1000), '\r');
-  EXPECT_EQ(terminal.ReadByte(1000), 3);
-  EXPECT_EQ(terminal.ReadByte(1000), 0x13);
-  terminal.Release();
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '\r');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 3);
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 0x13);
+  terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
 
@@ -152,7 +152,7 @@ TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
   }
   QueryWith(pty, terminal, "\x1b[1;1R\n");
   std::string keys;
-  for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.encoder().ReadByte(1000));
   EXPECT_EQ(keys, "3\r7\r5\r4\n");
 }
 
@@ -177,10 +177,10 @@ TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
     Terminal terminal;
     QueryWith(pty, terminal, c.answer);
     pty.Type(c.late + "k");
-    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
-    terminal.SetCursorShape(CursorShape::Insert);
-    terminal.SetCursorShape(CursorShape::Saved);
-    terminal.Release();
+    EXPECT_EQ(terminal.encoder().ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
+    terminal.encoder().SetCursorShape(CursorShape::Insert);
+    terminal.encoder().SetCursorShape(CursorShape::Saved);
+    terminal.encoder().Release();
     std::string put_back = std::string("\x1b[1 q") + c.restored;
     EXPECT_NE(pty.ReadUntil(put_back).find(put_back), std::string::npos) << c.what;
   }
@@ -209,9 +209,9 @@ TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   else
     unsetenv("TERM");
   EXPECT_EQ(asked, "\x1b[6n");
-  terminal.SetCursorShape(CursorShape::Insert);
-  terminal.SetCursorShape(CursorShape::Saved);
-  terminal.Release();
+  terminal.encoder().SetCursorShape(CursorShape::Insert);
+  terminal.encoder().SetCursorShape(CursorShape::Saved);
+  terminal.encoder().Release();
   EXPECT_NE(pty.ReadUntil("\x1b[0 q").find("\x1b[1 q\x1b[0 q"), std::string::npos);
 }
 
@@ -246,7 +246,7 @@ TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
     EXPECT_EQ(info.columns, c.want_columns) << c.answer;
     EXPECT_EQ(info.cursor_row, c.want_cursor_row) << c.answer;
     pty.Type(c.late + "k");  // a late answer is no key
-    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.answer;
+    EXPECT_EQ(terminal.encoder().ReadByte(1000), 'k') << c.answer;
   }
 }
 
@@ -262,7 +262,7 @@ TEST(TerminalScreenOnly, TakesOnlyWhatDrawingNeedsAndPutsTheSettingsBack) {
   EXPECT_EQ(taken.c_lflag & (ECHO | ICANON), 0u);
   EXPECT_EQ(taken.c_lflag & (ISIG | NOFLSH), ISIG | NOFLSH);
   EXPECT_EQ(taken.c_iflag, before.c_iflag);
-  terminal.Release();
+  terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
 
@@ -276,47 +276,47 @@ struct OutputCase {
 TEST(TerminalOutput, SendsThesePositionedSequences) {
   const OutputCase cases[] = {
       {"cells at the cursor",
-       [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
+       [](Terminal& t) { t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
       {"cells elsewhere",
-       [](Terminal& t) { t.PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
+       [](Terminal& t) { t.encoder().PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
        "\x1b[3;5Hhi"},
       {"cells further along the row",
-       [](Terminal& t) { t.PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); }, "\x1b[9Gx"},
+       [](Terminal& t) { t.encoder().PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); }, "\x1b[9Gx"},
       {"cells beyond the right edge are cut",
-       [](Terminal& t) { t.PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); },
+       [](Terminal& t) { t.encoder().PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); },
        "\x1b[2;79Hab"},
       {"cells below the screen are dropped",
-       [](Terminal& t) { t.PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); }, ""},
+       [](Terminal& t) { t.encoder().PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); }, ""},
       {"a glyph",
-       [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
+       [](Terminal& t) { t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
        "\xe2\x98\xba\xe2\x96\x88"},
-      {"scroll the window", [](Terminal& t) { t.ScrollUp(1, 24); }, "\033[24;1H\033D"},
-      {"a window of one row is blanked", [](Terminal& t) { t.ScrollUp(1, 1); }, "\x1b[K"},
-      {"blank part of a row", [](Terminal& t) { t.BlankRect(4, 3, 4, 40); }, "\x1b[4;3H\x1b[38X"},
-      {"blank to the end of rows", [](Terminal& t) { t.BlankRect(1, 1, 2, 80); },
+      {"scroll the window", [](Terminal& t) { t.encoder().ScrollUp(1, 24); }, "\033[24;1H\033D"},
+      {"a window of one row is blanked", [](Terminal& t) { t.encoder().ScrollUp(1, 1); }, "\x1b[K"},
+      {"blank part of a row", [](Terminal& t) { t.encoder().BlankRect(4, 3, 4, 40); }, "\x1b[4;3H\x1b[38X"},
+      {"blank to the end of rows", [](Terminal& t) { t.encoder().BlankRect(1, 1, 2, 80); },
        "\x1b[K\x1b[2;1H\x1b[K"},
-      {"the window's scrolling region", [](Terminal& t) { t.SetScrollRegion(1, 24); },
+      {"the window's scrolling region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 24); },
        "\x1b[m\x1b[1;24r"},
-      {"hide the cursor", [](Terminal& t) { t.SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
+      {"hide the cursor", [](Terminal& t) { t.encoder().SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
       {"an underline where it is placed",
        [](Terminal& t) {
-         t.PlaceCursor(5, 6);
-         t.SetCursorShape(CursorShape::Normal);
+         t.encoder().PlaceCursor(5, 6);
+         t.encoder().SetCursorShape(CursorShape::Normal);
        },
        "\x1b[5;6H\x1b[3 q"},
       {"a hidden cursor is placed all the same",
        [](Terminal& t) {
-         t.SetCursorShape(CursorShape::Hidden);
-         t.PlaceCursor(5, 6);
+         t.encoder().SetCursorShape(CursorShape::Hidden);
+         t.encoder().PlaceCursor(5, 6);
        },
        "\x1b[?25l\x1b[5;6H"},
       {"a block, shown",
        [](Terminal& t) {
-         t.SetCursorShape(CursorShape::Hidden);
-         t.SetCursorShape(CursorShape::Insert);
+         t.encoder().SetCursorShape(CursorShape::Hidden);
+         t.encoder().SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
-      {"the bell", [](Terminal& t) { t.Bell(); }, "\a"},
+      {"the bell", [](Terminal& t) { t.encoder().Bell(); }, "\a"},
   };
   setenv("LC_ALL", "C.UTF-8", 1);
   for (const OutputCase& c : cases) {
@@ -325,7 +325,7 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
     QueryWith(pty, terminal, "\x1b[1;1R");
     long writes = terminal.stats().writes;
     c.act(terminal);
-    terminal.Flush();
+    terminal.encoder().Flush();
     EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
     EXPECT_EQ(terminal.stats().writes - writes, c.bytes[0] ? 1 : 0) << c.what;
   }
@@ -333,7 +333,7 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
 }
 
 void Put(Terminal& terminal, int row, int column, const char* text) {
-  terminal.PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  terminal.encoder().PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
 }
 
 // After "hello" at (1, 1), with the cursor behind it: what a later step sends. Cells that
@@ -356,35 +356,35 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
        "\rHellO"},
       {"moves in a row are one",
        [](Terminal& t) {
-         for (int column = 5; column >= 3; --column) t.PlaceCursor(1, column);
+         for (int column = 5; column >= 3; --column) t.encoder().PlaceCursor(1, column);
        },
        "\b\b\b"},
       {"right over known cells by writing them",
        [](Terminal& t) {
-         t.PlaceCursor(1, 3);
-         t.Flush();
-         t.PlaceCursor(1, 5);
+         t.encoder().PlaceCursor(1, 3);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 5);
        },
        "\b\b\bll"},
       {"far left on the row",
        [](Terminal& t) {
          Put(t, 1, 60, "x");
-         t.PlaceCursor(1, 3);
+         t.encoder().PlaceCursor(1, 3);
        },
        "\x1b[60Gx\x1b[3G"},
       {"a count left and right beyond the shadow's columns",
        [](Terminal& t) {
          Put(t, 1, 110, "x");
-         t.PlaceCursor(1, 105);
-         t.Flush();
-         t.PlaceCursor(1, 113);
+         t.encoder().PlaceCursor(1, 105);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 113);
        },
        "\x1b[110Gx\x1b[6D\x1b[8C"},
-      {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
+      {"another row", [](Terminal& t) { t.encoder().PlaceCursor(2, 1); }, "\x1b[2;1H"},
       {"after the last column the place is not known",
        [](Terminal& t) {
          Put(t, 1, 120, "z");
-         t.PlaceCursor(1, 119);
+         t.encoder().PlaceCursor(1, 119);
        },
        "\x1b[120Gz\x1b[1;119H"},
   };
@@ -396,10 +396,10 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
     Terminal terminal;
     QueryWith(pty, terminal, "\x1b[1;1R");
     Put(terminal, 1, 1, "hello");
-    terminal.Flush();
+    terminal.encoder().Flush();
     pty.ReadUntil("hello");
     c.act(terminal);
-    terminal.Flush();
+    terminal.encoder().Flush();
     EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
   }
 }
@@ -408,10 +408,10 @@ TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   Pty pty;
   Terminal terminal;
   QueryWith(pty, terminal, "\x1b[1;1R");
-  terminal.PutCells(1, 1, reinterpret_cast<const uint8_t*>("abc"), 3);
-  EXPECT_EQ(terminal.ReadByte(0), -1);  // asking whether a key is there does not wait
+  terminal.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("abc"), 3);
+  EXPECT_EQ(terminal.encoder().ReadByte(0), -1);  // asking whether a key is there does not wait
   EXPECT_EQ(pty.Drain(), "");
-  EXPECT_EQ(terminal.ReadByte(20), -1);
+  EXPECT_EQ(terminal.encoder().ReadByte(20), -1);
   EXPECT_EQ(pty.ReadUntil("abc"), "abc");
 }
 
@@ -419,15 +419,15 @@ TEST(TerminalRelease, PutsTheShapeBackOnce) {
   Pty pty;
   Terminal terminal;
   QueryWith(pty, terminal, "\x1b[1;1R");
-  terminal.SetCursorShape(CursorShape::Normal);
-  terminal.SetCursorShape(CursorShape::Hidden);
-  terminal.Flush();
+  terminal.encoder().SetCursorShape(CursorShape::Normal);
+  terminal.encoder().SetCursorShape(CursorShape::Hidden);
+  terminal.encoder().Flush();
   pty.ReadUntil("\x1b[?25l");
-  terminal.PlaceCursor(3, 1);
-  terminal.SetCursorShape(CursorShape::Saved);
-  terminal.Release();
+  terminal.encoder().PlaceCursor(3, 1);
+  terminal.encoder().SetCursorShape(CursorShape::Saved);
+  terminal.encoder().Release();
   EXPECT_EQ(pty.ReadUntil("\x1b[?25h"), "\x1b[3;1H\x1b[0 q\x1b[?25h");
-  terminal.Release();
+  terminal.encoder().Release();
   EXPECT_EQ(pty.Drain(), "");
 }
 

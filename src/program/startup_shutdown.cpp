@@ -1,24 +1,19 @@
 // SPDX-License-Identifier: MIT
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "console_out/report_channel.h"
 #include "console_out/screen_driver.h"
-#include "platform/streams.h"
-#include "platform/terminal_signals.h"
+#include "ports/system_services.h"
 #include "program/errors.h"
 #include "program/faults.h"
 #include "program/runtime.h"
 
 namespace kestrel {
 namespace {
-
-constexpr MessageId kInitializationError = 0x9801;
 
 // NO87=value: the value less its leading blanks, and a line end, unless nothing is left.
 void PrintStartupNotice(Runtime& rt, char** environment) {
@@ -35,7 +30,7 @@ void PrintStartupNotice(Runtime& rt, char** environment) {
   }
 }
 
-bool OptionWordAccepted(uint16_t option_word) {
+constexpr bool OptionWordAccepted(uint16_t option_word) {
   return (option_word & 0x0004) != 0 && (option_word & 0x0202) == 0;
 }
 
@@ -51,17 +46,11 @@ int ExitCodeAfterOutput(const Runtime& rt, int exit_code) {
 // How long the rest of a key's escape sequence may take to arrive after its first byte.
 constexpr int kKeyTailMs = 30;
 
-void Pause(long ns) {
-  timespec left{0, ns};
-  while (ns > 0 && nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 void WaitForAnyKey(Runtime& rt) {
   FlushScreen(rt.screen);
-  Pause(rt.key_wait_pause_ns);
+  PauseNs(rt.key_wait_pause_ns);
   KeySource* keyboard = rt.keys.keyboard;
   if (keyboard == nullptr) return;
   keyboard->DiscardInput();
@@ -76,12 +65,13 @@ void StartUp(Runtime& rt, char** environment, const StandardHandles& handles) {
   rt.pending_error = 0;
   PrintStartupNotice(rt, environment);
   rt.out.sink->Flush();  // before the terminal is asked where its cursor is
-  if (!OptionWordAccepted(kDialogueModule.option_word)) RaiseError(rt, kInitializationError);
+  // The dialogue's record is a constant that passes: the failure is kept for a record that
+  // would not (error_report_test.cpp raises it).
+  static_assert(OptionWordAccepted(kDialogueModule.option_word));
+  if (!OptionWordAccepted(kDialogueModule.option_word))
+    RaiseError(rt, message::kInitializationError);
 
-  // The interrupt key reaches the program only as a key read by line entry, and a reader that
-  // went away makes a write fail (EPIPE) rather than end the program.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
+  IgnoreInterruptAndLostReader();
   InstallFaultHandlers(rt);
 
   StartScreen(rt.screen);

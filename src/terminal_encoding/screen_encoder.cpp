@@ -1,19 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "platform/terminal.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "terminal_encoding/screen_encoder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 
-#include "platform/glyphs.h"
-#include "platform/terminal_signals.h"
+#include "terminal_encoding/glyphs.h"
+#include "terminal_encoding/restore_sequences.h"
 
 namespace kestrel {
 namespace {
@@ -25,7 +17,6 @@ constexpr int kReportRestWaitMs = 200;
 // Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
 constexpr int kUnderlineStyle = 3;
 constexpr int kBlockStyle = 1;
-constexpr int kLastStyle = 6;  // the styles a terminal can report, 0 (its default) to 6
 constexpr char kEsc = '\x1b';
 
 // The questions asked at start: the cursor style (DECRQSS for DECSCUSR), the cursor position,
@@ -38,57 +29,8 @@ constexpr char kAskSize[] =
     "7\x1b[999;999H\x1b[6n\x1b"
     "8";
 
-long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
-}
-
 int StyleFor(CursorShape shape) {
   return shape == CursorShape::Insert ? kBlockStyle : kUnderlineStyle;
-}
-
-// Parses "ESC [ row ; column R" at p; returns its length, or 0 when there is none there.
-size_t CursorReportAt(const uint8_t* p, size_t available, int& row, int& column) {
-  size_t i = 0;
-  if (available < 6 || p[i++] != kEsc || p[i++] != '[') return 0;
-  int numbers[2] = {0, 0};
-  for (int k = 0; k < 2; ++k) {
-    size_t first = i;
-    while (i < available && p[i] >= '0' && p[i] <= '9' && i - first < 5)
-      numbers[k] = numbers[k] * 10 + (p[i++] - '0');
-    uint8_t separator = k == 0 ? ';' : 'R';
-    if (i == first || i >= available || p[i++] != separator) return 0;
-  }
-  row = numbers[0];
-  column = numbers[1];
-  return i;
-}
-
-// The style in the text of a shape answer: digits (none for 0), then " q"; -1 for other text.
-int StyleInReport(const uint8_t* text, size_t length) {
-  if (length < 2 || text[length - 2] != ' ' || text[length - 1] != 'q') return -1;
-  int value = 0;
-  for (size_t k = 0; k + 2 < length; ++k) {
-    if (text[k] < '0' || text[k] > '9' || value > kLastStyle) return -1;
-    value = value * 10 + (text[k] - '0');
-  }
-  return value <= kLastStyle ? value : -1;
-}
-
-// Parses an answer to the shape question, "ESC P 1 $ r Ps SP q ESC \\", at p (older xterms say
-// 0 where newer ones say 1, and either for a question they do not know, with no text); returns
-// its length, or 0 when there is none there. style is the style reported, -1 for none.
-size_t ShapeReportAt(const uint8_t* p, size_t available, int& style) {
-  constexpr size_t kLongest = 16;
-  if (available < 7 || p[0] != kEsc || p[1] != 'P' || (p[2] != '0' && p[2] != '1') || p[3] != '$' ||
-      p[4] != 'r')
-    return 0;
-  size_t end = 5;
-  while (end + 1 < available && end < kLongest && !(p[end] == kEsc && p[end + 1] == '\\')) ++end;
-  if (end + 1 >= available || p[end] != kEsc || p[end + 1] != '\\') return 0;
-  style = StyleInReport(p + 5, end - 5);
-  return end + 2;
 }
 
 // A cursor move as sent: CSI a ; b final, each number left out when it is 0.
@@ -110,133 +52,70 @@ Move CsiMove(int a, int b, char final_byte) {
   return move;
 }
 
-// Whether the bytes could be the first part of an answer not yet complete: ESC [ digits and
-// one semicolon (a cursor report), or ESC P and what may follow it (a shape answer).
-bool MayStartReport(const uint8_t* p, size_t available) {
-  if (available == 0 || p[0] != kEsc) return false;
-  if (available == 1) return true;
-  if (p[1] == 'P') return available < 16;
-  if (p[1] != '[') return false;
-  int separators = 0;
-  for (size_t i = 2; i < available; ++i) {
-    if (p[i] == ';' && ++separators == 1) continue;
-    if (p[i] < '0' || p[i] > '9') return false;
-  }
-  return true;
-}
-
-// The terminal is read and written through fd itself, unless fd was opened one way only (as by
-// "> /dev/tty" or "< /dev/tty"); then through the same terminal opened again both ways. The
-// copy is kept above the standard handles: opened onto a closed standard input or output, it
-// would make that handle look like a terminal rather than redirected.
-int BothWays(int fd) {
-  if ((fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR) return fd;
-  char name[256] = {};
-  int reopened =
-      ttyname_r(fd, name, sizeof name) == 0 ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-  if (reopened >= 0 && reopened <= 2) {
-    int high = fcntl(reopened, F_DUPFD_CLOEXEC, 3);
-    close(reopened);
-    reopened = high;
-  }
-  return reopened >= 0 ? reopened : fd;
-}
-
-// Bytes typed ahead were translated as they arrived, by the settings the terminal had then: with
-// ICRNL (and neither IGNCR nor INLCR) the Enter key's carriage return became a line feed, which
-// raw mode would take for Ctrl+J.
-bool CookedEnterIsLineFeed(const termios& settings) {
-  return (settings.c_iflag & ICRNL) != 0 && (settings.c_iflag & (IGNCR | INLCR)) == 0;
-}
-
-// With keys read: no echo, no line editing, no signals from keys, no flow control, a carriage
-// return stays a carriage return. With keys not read: only what drawing and the terminal's
-// answers need (no echo, no line editing); the signal keys act as the user expects, and
-// NOFLSH keeps an ignored Ctrl+C from throwing away output on its way to the screen.
-termios RawSettings(const termios& saved, bool reads_keys) {
-  termios raw = saved;
-  if (reads_keys) {
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT);
-  } else {
-    raw.c_lflag &= ~(ECHO | ECHONL | ICANON);
-    raw.c_lflag |= NOFLSH;
-  }
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  return raw;
-}
-
-// The shape is asked where the terminal understands the question; the Linux console would
-// show the question's text.
-bool ShapeAskable() {
-  const char* term = std::getenv("TERM");
-  return term == nullptr || std::strncmp(term, "linux", 5) != 0;
-}
-
 }  // namespace
 
-Terminal::Terminal() = default;
-Terminal::~Terminal() { Release(); }
+ScreenEncoder::ScreenEncoder(TerminalLink& link) : link_(link) {}
 
-bool Terminal::Open(const StandardHandles& handles) {
-  if (handles.output_is_terminal) {
-    Take(1, handles.input_is_terminal);
-  } else if (handles.input_is_terminal) {
-    Take(0, true);
-  } else {
-    return false;
+// The size as the device knows it; false when it does not.
+bool ScreenEncoder::ReadSize() {
+  int rows = 0;
+  int columns = 0;
+  if (!link_.ReadSize(rows, columns)) return false;
+  rows_ = rows;
+  columns_ = columns;
+  return true;
+}
+
+// Waits up to timeout_ms (-1: without limit) for input and queues what came. A signal that cuts
+// the wait short is Interrupted; a full queue, like a terminal that is gone, takes no more.
+InputWait ScreenEncoder::FillInput(int timeout_ms) {
+  size_t room = 0;
+  uint8_t* tail = input_.Tail(room);
+  if (room == 0) return InputWait::Gone;
+  size_t got = 0;
+  InputWait outcome = link_.Read(tail, room, timeout_ms, got);
+  if (outcome == InputWait::Got) input_.Added(got);
+  return outcome;
+}
+
+// Takes an answer to the shape question out of the input; the style it reports is kept only
+// when keep is set.
+bool ScreenEncoder::TakeShapeReport(bool keep) {
+  int style = -1;
+  if (!input_.TakeStyleReport(style)) return false;
+  if (keep && style >= 0) {
+    notes_.saved_style = style;
+    Note();
   }
   return true;
 }
 
-bool Terminal::Open(int fd, bool reads_keys) {
-  if (isatty(fd) != 1) return false;
-  Take(fd, reads_keys);
-  return true;
+void ScreenEncoder::NoteBottomRow(int row) {
+  notes_.bottom_row = row;
+  Note();
 }
 
-void Terminal::Take(int fd, bool reads_keys) {
-  opened_fd_ = fd;
-  reads_keys_ = reads_keys;
-  fd_ = BothWays(fd);
-  utf8_ = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+void ScreenEncoder::DiscardInput() {
+  input_.Clear();
+  link_.DropPendingInput();
 }
 
-// TCSANOW keeps whatever has been typed ahead. What was queued then (in canonical mode only the
-// finished lines count, and an unfinished one holds no line end) is read with the cooked
-// Enter undone.
-void Terminal::EnterRawMode() {
-  if (raw_ || tcgetattr(fd_, &saved_) != 0) return;
-  termios raw = RawSettings(saved_, reads_keys_);
-  int queued = 0;
-  if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
-  raw_ = true;
-  // Output settings that would turn a carriage return into a line feed, or drop it.
-  carriage_return_ = (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
-  if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
-  ArmTerminalRestore(fd_, saved_, raw);
-}
-
-// False when the system does not know the size (a serial line, some containers say 0 x 0).
-bool Terminal::ReadSize() {
-  winsize size{};
-  if (ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-  rows_ = size.ws_row;
-  columns_ = size.ws_col;
-  return true;
+void ScreenEncoder::Release() {
+  if (released_) return;
+  released_ = true;
+  Flush();
+  link_.End();
 }
 
 // Waits until the deadline for the next cursor report; keys typed before or meanwhile stay
 // queued.
-bool Terminal::AwaitCursorReport(long deadline, int& row, int& column) {
+bool ScreenEncoder::AwaitCursorReport(long deadline, int& row, int& column) {
   for (;;) {
-    if (TakeCursorReport(row, column)) return true;
-    long left = deadline - NowMs();
+    if (input_.TakeCursorReport(row, column)) return true;
+    long left = deadline - link_.NowMs();
     if (left <= 0) return false;
-    Fill filled = FillInput(static_cast<int>(left));
-    if (filled != Fill::Got && filled != Fill::Interrupted) return false;
+    InputWait filled = FillInput(static_cast<int>(left));
+    if (filled != InputWait::Got && filled != InputWait::Interrupted) return false;
   }
 }
 
@@ -247,13 +126,13 @@ bool Terminal::AwaitCursorReport(long deadline, int& row, int& column) {
 // of it shares one bounded wait. Without a position the cursor is taken to be at the start of
 // the last row, as after a command typed at the foot of the screen: the first output then
 // scrolls rather than writing over what is shown.
-void Terminal::AskTerminal(TerminalInfo& info, bool shape, bool size) {
+void ScreenEncoder::AskTerminal(TerminalInfo& info, bool shape, bool size) {
   Flush();
   if (shape) Append(kAskShape, sizeof kAskShape - 1);
   Append(kAskCursor, sizeof kAskCursor - 1);
   if (size) Append(kAskSize, sizeof kAskSize - 1);
   WriteBuffered();
-  long deadline = NowMs() + kCursorReportWaitMs;
+  long deadline = link_.NowMs() + kCursorReportWaitMs;
   position_known_ = AwaitCursorReport(deadline, info.cursor_row, info.cursor_column);
   if (!position_known_) ++late_reports_;
   late_shape_ = late_shape_ || (shape && !position_known_);
@@ -275,20 +154,24 @@ void Terminal::AskTerminal(TerminalInfo& info, bool shape, bool size) {
   column_ = info.cursor_column;
 }
 
-TerminalInfo Terminal::Query() {
-  EnterRawMode();
+TerminalInfo ScreenEncoder::Query() {
+  LinkStart start = link_.Begin();
+  if (start.taken) {
+    taken_ = true;
+    carriage_return_ = start.carriage_return;
+  }
   bool size_known = ReadSize();
   TerminalInfo info{rows_, columns_, rows_, 1};
-  AskTerminal(info, ShapeAskable(), !size_known);
+  AskTerminal(info, options_.kind != TerminalKind::LinuxConsole, !size_known);
   return info;
 }
 
 // Where the terminal's cursor is, when it says so.
-void Terminal::LearnCursor(TerminalInfo& info) { AskTerminal(info, false, false); }
+void ScreenEncoder::LearnCursor(TerminalInfo& info) { AskTerminal(info, false, false); }
 
-bool Terminal::TakeResize(TerminalInfo& now) {
+bool ScreenEncoder::TakeResize(TerminalInfo& now) {
   CatchUp();
-  bool resized = TakeResizeSignal();
+  bool resized = link_.TakeResizeEvent();
   if (resize_pending_) {  // already drawn again at the new size, around the program's cursor
     resize_pending_ = false;
     now = {rows_, columns_, wanted_row_ > 0 ? wanted_row_ : std::min(row_, rows_), 1};
@@ -306,8 +189,8 @@ bool Terminal::TakeResize(TerminalInfo& now) {
 // program has drawn is drawn again where it was and the cursor put back. Continued at another
 // size, the drawing moves up as far as the cursor's row must to stay above the bottom row, and
 // the driver learns of the new size with the cursor there.
-void Terminal::CatchUp() {
-  if (!raw_ || !TakeContinueSignal()) return;
+void ScreenEncoder::CatchUp() {
+  if (!taken_ || !link_.TakeContinueEvent()) return;
   int rows = rows_;
   int columns = columns_;
   ReadSize();
@@ -319,7 +202,7 @@ void Terminal::CatchUp() {
   Repaint();
 }
 
-void Terminal::ShiftShadowUp(int count) {
+void ScreenEncoder::ShiftShadowUp(int count) {
   if (count <= 0) return;
   for (int r = 0; r < kShadowRows; ++r) {
     bool kept = r + count < kShadowRows;
@@ -334,7 +217,7 @@ void Terminal::ShiftShadowUp(int count) {
 // What others wrote behind the program's cursor and below it is taken away: the rest of the
 // cursor's row from the last cell drawn there, and every row below.
 // On a terminal taller than what is remembered, a cursor below that part is left as it is.
-void Terminal::EraseBehindCursor() {
+void ScreenEncoder::EraseBehindCursor() {
   int row = wanted_row_;
   if (row <= 0 || row > kShadowRows) return;
   int last = 0;
@@ -351,8 +234,8 @@ void Terminal::EraseBehindCursor() {
   }
 }
 
-void Terminal::Repaint() {
-  bool shown = visible_;
+void ScreenEncoder::Repaint() {
+  bool shown = !notes_.hidden;
   if (shown) Append("\x1b[?25l", 6);
   position_known_ = false;
   EraseBehindCursor();
@@ -374,148 +257,79 @@ void Terminal::Repaint() {
   if (shown) Append("\x1b[?25h", 6);
 }
 
-// Waits up to timeout_ms (-1: without limit) for input and queues what came. A signal that cuts
-// the wait short is Interrupted; a full queue, like a terminal that is gone, takes no more.
-Terminal::Fill Terminal::FillInput(int timeout_ms) {
-  if (in_start_ > 0) {
-    std::memmove(in_, in_ + in_start_, in_end_ - in_start_);
-    in_end_ -= in_start_;
-    in_start_ = 0;
-  }
-  if (in_end_ == kInputSize) return Fill::Gone;
-  pollfd ready{fd_, POLLIN, 0};
-  int polled = poll(&ready, 1, timeout_ms);
-  if (polled < 0) return errno == EINTR ? Fill::Interrupted : Fill::Gone;
-  if (polled == 0) return Fill::TimedOut;
-  if ((ready.revents & POLLIN) == 0) return Fill::Gone;
-  ssize_t got = read(fd_, in_ + in_end_, kInputSize - in_end_);
-  if (got > 0) {
-    UndoCookedEnter(in_end_, static_cast<size_t>(got));
-    in_end_ += static_cast<size_t>(got);
-    return Fill::Got;
-  }
-  return got < 0 && (errno == EINTR || errno == EAGAIN) ? Fill::Interrupted : Fill::Gone;
-}
-
-bool Terminal::TakeCursorReport(int& row, int& column) {
-  for (size_t i = in_start_; i < in_end_; ++i) {
-    size_t length = CursorReportAt(in_ + i, in_end_ - i, row, column);
-    if (length == 0) continue;
-    std::memmove(in_ + i, in_ + i + length, in_end_ - i - length);
-    in_end_ -= length;
-    return true;
-  }
-  return false;
-}
-
-// Takes an answer to the shape question out of the input; the style it reports is kept only
-// when keep is set.
-bool Terminal::TakeShapeReport(bool keep) {
-  for (size_t i = in_start_; i < in_end_; ++i) {
-    int style = -1;
-    size_t length = ShapeReportAt(in_ + i, in_end_ - i, style);
-    if (length == 0) continue;
-    std::memmove(in_ + i, in_ + i + length, in_end_ - i - length);
-    in_end_ -= length;
-    if (keep && style >= 0) {
-      saved_style_ = style;
-      NoteSavedCursorStyle(style);
-    }
-    return true;
-  }
-  return false;
-}
-
 // Answers that came after the wait for them are not keys, and a late shape is not used.
-void Terminal::DropLateReport() {
+void ScreenEncoder::DropLateReport() {
   int row = 0;
   int column = 0;
-  while (late_reports_ > 0 && TakeCursorReport(row, column)) --late_reports_;
+  while (late_reports_ > 0 && input_.TakeCursorReport(row, column)) --late_reports_;
   if (late_shape_ && TakeShapeReport(false)) late_shape_ = false;
 }
 
-// The first bytes read were queued before raw mode: their Enter is a carriage return again.
-void Terminal::UndoCookedEnter(size_t from, size_t count) {
-  size_t cooked = std::min(count, cooked_left_);
-  for (size_t i = from; i < from + cooked; ++i) {
-    if (in_[i] == '\n') in_[i] = '\r';
-  }
-  cooked_left_ -= cooked;
-}
-
-int Terminal::PopInput() { return in_[in_start_++]; }
-
 // A late answer may come in pieces: while one is owed, queued bytes that could be the start of
 // one wait a little for the rest before they count as keys. -1 when nothing is left.
-int Terminal::NextQueuedByte() {
+int ScreenEncoder::NextQueuedByte() {
   for (;;) {
     bool owed = late_reports_ > 0 || late_shape_;
     if (owed) DropLateReport();
-    if (in_start_ == in_end_) return -1;
-    if (!owed || !MayStartReport(in_ + in_start_, in_end_ - in_start_)) return PopInput();
-    if (FillInput(kReportRestWaitMs) != Fill::Got) return PopInput();
+    if (input_.empty()) return -1;
+    if (!owed || !input_.MayStartAnswer()) return input_.Pop();
+    if (FillInput(kReportRestWaitMs) != InputWait::Got) return input_.Pop();
   }
 }
 
-int Terminal::ReadByte(int timeout_ms) {
-  if (in_start_ < in_end_) {
+int ScreenEncoder::ReadByte(int timeout_ms) {
+  if (!input_.empty()) {
     int byte = NextQueuedByte();
     if (byte >= 0) return byte;
   }
   if (timeout_ms != 0) Flush();
-  long deadline = NowMs() + timeout_ms;
+  long deadline = link_.NowMs() + timeout_ms;
   for (;;) {
-    long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - NowMs());
+    long left = timeout_ms < 0 ? -1 : std::max(0L, deadline - link_.NowMs());
     switch (FillInput(static_cast<int>(left))) {
-      case Fill::Got: {
+      case InputWait::Got: {
         int byte = NextQueuedByte();
         if (byte >= 0) return byte;
         continue;
       }
-      case Fill::Interrupted:
+      case InputWait::Interrupted:
         Flush();  // after a stop, the screen drawn again while the key is still awaited
         continue;
-      case Fill::TimedOut:
+      case InputWait::TimedOut:
         return -1;
-      case Fill::Gone:
+      case InputWait::Gone:
         return -2;
     }
   }
 }
 
-void Terminal::DiscardInput() {
-  in_start_ = in_end_ = 0;
-  cooked_left_ = 0;
-  tcflush(fd_, TCIFLUSH);
-}
-
 // Whatever is sent goes where the cursor is wanted: a move still owed is sent first.
-void Terminal::Append(const char* bytes, size_t count) {
+void ScreenEncoder::Append(const char* bytes, size_t count) {
   if (move_owed_) SendMove();
   AppendAsIs(bytes, count);
 }
 
 // A full buffer is written out as it stands: flushing here would draw (the cursor, a redraw
 // after a continue) in the middle of what is being appended.
-void Terminal::AppendAsIs(const char* bytes, size_t count) {
+void ScreenEncoder::AppendAsIs(const char* bytes, size_t count) {
   if (out_length_ + count > kOutputSize) WriteBuffered();
-  if (count > kOutputSize) return WriteOut(bytes, count);
+  if (count > kOutputSize) return link_.Write(bytes, count);
   std::memcpy(out_ + out_length_, bytes, count);
   out_length_ += count;
 }
 
-void Terminal::WriteBuffered() {
-  WriteOut(out_, out_length_);
+void ScreenEncoder::WriteBuffered() {
+  link_.Write(out_, out_length_);
   out_length_ = 0;
 }
 
-void Terminal::AppendNumber(int value) {
+void ScreenEncoder::AppendNumber(int value) {
   char digits[10];
   Append(digits, WriteDecimal(value, digits));
 }
 
 // CSI a ; b final, with b left out when it is 0.
-void Terminal::AppendCsi(int a, int b, char final_byte) {
+void ScreenEncoder::AppendCsi(int a, int b, char final_byte) {
   Append("\x1b[", 2);
   AppendNumber(a);
   if (b > 0) {
@@ -525,14 +339,14 @@ void Terminal::AppendCsi(int a, int b, char final_byte) {
   Append(&final_byte, 1);
 }
 
-void Terminal::AppendGlyph(uint8_t c) {
+void ScreenEncoder::AppendGlyph(uint8_t c) {
   char glyph[3];
-  Append(glyph, EncodeGlyph(c, utf8_, glyph));
+  Append(glyph, EncodeGlyph(c, options_.utf8, glyph));
 }
 
 // A move is only noted; it is sent once something is drawn there or the output is handed over,
 // so that successive moves cost one.
-void Terminal::MoveTo(int row, int column) {
+void ScreenEncoder::MoveTo(int row, int column) {
   move_owed_ = true;
   move_row_ = row;
   move_column_ = column;
@@ -540,7 +354,7 @@ void Terminal::MoveTo(int row, int column) {
 
 // Rewriting the cells on the way moves right as well, where they are known to show plain
 // characters and the last of them is not the row's last column.
-bool Terminal::ShowsPlainCells(int row, int column, int count) const {
+bool ScreenEncoder::ShowsPlainCells(int row, int column, int count) const {
   if (row > kShadowRows || column + count > std::min(columns_, kShadowColumns)) return false;
   for (int c = column; c < column + count; ++c) {
     uint8_t cell = shadow_.cell[row - 1][c - 1];
@@ -553,7 +367,7 @@ bool Terminal::ShowsPlainCells(int row, int column, int count) const {
 // backspaces or the cells rewritten for a few columns, CHA, CUB or CUF with a count on the
 // same row, CUP for another row or wherever the cursor's place is not known. Explicit
 // positioning whenever the terminal's idea of the cursor could differ from ours.
-void Terminal::SendMove() {
+void ScreenEncoder::SendMove() {
   move_owed_ = false;
   int row = move_row_;
   int column = move_column_;
@@ -585,11 +399,11 @@ void Terminal::SendMove() {
   column_ = column;
 }
 
-void Terminal::ShowAtWantedPlace() {
+void ScreenEncoder::ShowAtWantedPlace() {
   if (wanted_row_ > 0) MoveTo(wanted_row_, wanted_column_);
 }
 
-void Terminal::SetScrollRegion(int top, int bottom) {
+void ScreenEncoder::SetScrollRegion(int top, int bottom) {
   if (!colours_reset_) {
     Append("\x1b[m", 3);  // every cell of ours in the default colours
     colours_reset_ = true;
@@ -602,11 +416,13 @@ void Terminal::SetScrollRegion(int top, int bottom) {
     AppendCsi(top, bottom, 'r');
   }
   bool region = !whole && top < bottom;
-  NoteScrollRegion(region ? top : 0, region ? bottom : 0);
+  notes_.region_top = region ? top : 0;
+  notes_.region_bottom = region ? bottom : 0;
+  Note();
   position_known_ = false;  // setting the region homes the cursor
 }
 
-void Terminal::DrawCells(int row, int column, const uint8_t* chars, size_t count) {
+void ScreenEncoder::DrawCells(int row, int column, const uint8_t* chars, size_t count) {
   MoveTo(row, column);
   bool plain = true;
   for (size_t i = 0; i < count; ++i) {
@@ -615,10 +431,10 @@ void Terminal::DrawCells(int row, int column, const uint8_t* chars, size_t count
   }
   column_ += static_cast<int>(count);
   // A glyph's width is the terminal's business, and the last column leaves it a pending wrap.
-  if ((!plain && utf8_) || column_ > columns_) position_known_ = false;
+  if ((!plain && options_.utf8) || column_ > columns_) position_known_ = false;
 }
 
-void Terminal::Remember(int row, int column, const uint8_t* chars, size_t count) {
+void ScreenEncoder::Remember(int row, int column, const uint8_t* chars, size_t count) {
   if (row < 1 || row > kShadowRows || column < 1) return;
   for (size_t i = 0; i < count && column - 1 + static_cast<int>(i) < kShadowColumns; ++i) {
     shadow_.cell[row - 1][column - 1 + i] = chars[i];
@@ -626,7 +442,7 @@ void Terminal::Remember(int row, int column, const uint8_t* chars, size_t count)
   }
 }
 
-void Terminal::RememberBlanks(int row, int left, int right) {
+void ScreenEncoder::RememberBlanks(int row, int left, int right) {
   if (row < 1 || row > kShadowRows) return;
   int end = std::min(right, kShadowColumns);
   for (int i = std::max(left, 1) - 1; i < end; ++i) {
@@ -636,7 +452,7 @@ void Terminal::RememberBlanks(int row, int left, int right) {
 }
 
 // Rows top..bottom move up by one; the freed bottom row is blank.
-void Terminal::RememberScroll(int top, int bottom) {
+void ScreenEncoder::RememberScroll(int top, int bottom) {
   int last = std::min(bottom, kShadowRows);
   for (int r = top; r < last; ++r) {
     std::memcpy(shadow_.cell[r - 1], shadow_.cell[r], kShadowColumns);
@@ -645,13 +461,13 @@ void Terminal::RememberScroll(int top, int bottom) {
   if (bottom <= kShadowRows) RememberBlanks(bottom, 1, std::min(columns_, kShadowColumns));
 }
 
-bool Terminal::Shows(int row, int column, uint8_t c) const {
+bool ScreenEncoder::Shows(int row, int column, uint8_t c) const {
   return row <= kShadowRows && column <= kShadowColumns && shadow_.drawn[row - 1][column - 1] &&
          shadow_.cell[row - 1][column - 1] == c;
 }
 
 // Cells that already show what is drawn are left as they are; only the others are sent.
-void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count) {
+void ScreenEncoder::PutCells(int row, int column, const uint8_t* chars, size_t count) {
   if (!Inside(row, column)) return;
   count = std::min(count, static_cast<size_t>(columns_ - column + 1));
   for (size_t i = 0; i < count;) {
@@ -661,10 +477,10 @@ void Terminal::PutCells(int row, int column, const uint8_t* chars, size_t count)
     while (i < count && Shows(row, column + static_cast<int>(i), chars[i])) ++i;
   }
   Remember(row, column, chars, count);
-  if (row == rows_ && rows_ > 1) NoteBottomRowDrawn(row);
+  if (row == rows_ && rows_ > 1) NoteBottomRow(row);
 }
 
-void Terminal::ScrollUp(int top, int bottom) {
+void ScreenEncoder::ScrollUp(int top, int bottom) {
   bottom = std::min(bottom, rows_);
   if (top >= bottom) {
     BlankRect(top, 1, top, columns_);
@@ -676,7 +492,7 @@ void Terminal::ScrollUp(int top, int bottom) {
 }
 
 // Erase-characters leaves the cursor where it is; the end of a row is erased as such.
-void Terminal::BlankRect(int top, int left, int bottom, int right) {
+void ScreenEncoder::BlankRect(int top, int left, int bottom, int right) {
   bottom = std::min(bottom, rows_);
   right = std::min(right, columns_);
   if (left < 1 || left > right) return;
@@ -688,76 +504,46 @@ void Terminal::BlankRect(int top, int left, int bottom, int right) {
       AppendCsi(right - left + 1, 0, 'X');
     }
     RememberBlanks(row, left, right);
-    if (row == rows_ && left == 1) NoteBottomRowDrawn(0);
+    if (row == rows_ && left == 1) NoteBottomRow(0);
   }
 }
 
 // The terminal's cursor follows the logical one even while hidden, so that after a resize the
 // terminal can say where that place went.
-void Terminal::PlaceCursor(int row, int column) {
+void ScreenEncoder::PlaceCursor(int row, int column) {
   wanted_row_ = std::clamp(row, 1, rows_);
   wanted_column_ = std::clamp(column, 1, columns_);
   MoveTo(wanted_row_, wanted_column_);
 }
 
-void Terminal::SetCursorShape(CursorShape shape) {
+void ScreenEncoder::SetCursorShape(CursorShape shape) {
   if (shape == CursorShape::Hidden) {
-    if (visible_) Append("\x1b[?25l", 6);
-    visible_ = false;
-    NoteCursorHidden(true);
+    if (!notes_.hidden) Append("\x1b[?25l", 6);
+    notes_.hidden = true;
+    Note();
     return;
   }
   // The shape found at start goes back as the terminal reported it (0, its default, when it
   // did not say); the styles of ours are never 0.
   int style = shape == CursorShape::Saved ? 0 : StyleFor(shape);
-  if (style != style_) {
-    AppendCsi(style == 0 ? saved_style_ : style, 0, ' ');
+  if (style != notes_.style) {
+    AppendCsi(style == 0 ? notes_.saved_style : style, 0, ' ');
     Append("q", 1);
-    style_ = style;
-    NoteCursorStyle(style);
+    notes_.style = style;
   }
   ShowAtWantedPlace();
-  if (!visible_) Append("\x1b[?25h", 6);
-  visible_ = true;
-  NoteCursorHidden(false);
+  if (notes_.hidden) Append("\x1b[?25h", 6);
+  notes_.hidden = false;
+  Note();
 }
 
-void Terminal::Bell() { Append("\a", 1); }
+void ScreenEncoder::Bell() { Append("\a", 1); }
 
-void Terminal::Flush() {
+void ScreenEncoder::Flush() {
   CatchUp();
-  if (visible_) ShowAtWantedPlace();
+  if (!notes_.hidden) ShowAtWantedPlace();
   if (move_owed_) SendMove();
   if (out_length_ > 0) WriteBuffered();
-}
-
-// One write call when the terminal takes it all; a terminal that is gone loses the rest.
-void Terminal::WriteOut(const char* bytes, size_t count) {
-  while (count > 0 && fd_ >= 0) {
-    ssize_t written = write(fd_, bytes, count);
-    ++stats_.writes;
-    if (written > 0) {
-      stats_.bytes += written;
-      bytes += written;
-      count -= static_cast<size_t>(written);
-      continue;
-    }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno == EAGAIN) {
-      pollfd ready{fd_, POLLOUT, 0};
-      if (poll(&ready, 1, 1000) > 0) continue;
-    }
-    return;
-  }
-}
-
-void Terminal::Release() {
-  if (released_ || fd_ < 0) return;
-  released_ = true;
-  Flush();
-  if (raw_) tcsetattr(fd_, TCSANOW, &saved_);
-  DisarmTerminalRestore();
-  if (fd_ != opened_fd_) close(fd_);
 }
 
 }  // namespace kestrel

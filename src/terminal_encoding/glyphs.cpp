@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/glyphs.h"
+#include "terminal_encoding/glyphs.h"
 
 #include <cctype>
 #include <cstring>

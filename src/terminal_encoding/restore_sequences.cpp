@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "terminal_encoding/restore_sequences.h"
+
+namespace kestrel {
+namespace {
+
+// A small text buffer that only async-signal-safe code touches.
+struct SequenceText {
+  char* bytes;
+  size_t length = 0;
+  void Add(const char* text) {
+    while (*text && length < kRestoreSequenceRoom) bytes[length++] = *text++;
+  }
+  void AddNumber(int value) {
+    char digits[10];
+    size_t count = WriteDecimal(value, digits);
+    for (size_t i = 0; i < count && length < kRestoreSequenceRoom; ++i) bytes[length++] = digits[i];
+  }
+};
+
+}  // namespace
+
+size_t WriteDecimal(int value, char* out) {
+  char reversed[10];
+  size_t count = 0;
+  do {
+    reversed[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0 && count < sizeof reversed);
+  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
+  return count;
+}
+
+// ESC 7 and ESC 8 keep the cursor where it is around what moves it.
+size_t WriteRestoreSequence(const ScreenNotes& notes, char* out) {
+  SequenceText text{out};
+  if (notes.bottom_row > 0) {
+    text.Add("\0337\033[");
+    text.AddNumber(notes.bottom_row);
+    text.Add(";1H\033[2K\0338");
+  }
+  if (notes.region_top > 0) text.Add("\0337\033[r\0338");
+  if (notes.style != 0) {
+    text.Add("\033[");
+    text.AddNumber(notes.saved_style);
+    text.Add(" q");
+  }
+  if (notes.hidden) text.Add("\033[?25h");
+  return text.length;
+}
+
+size_t WriteResumeSequence(const ScreenNotes& notes, char* out) {
+  SequenceText text{out};
+  if (notes.region_top > 0) {
+    text.Add("\0337\033[");
+    text.AddNumber(notes.region_top);
+    text.Add(";");
+    text.AddNumber(notes.region_bottom);
+    text.Add("r\0338");
+  }
+  if (notes.style != 0) {
+    text.Add("\033[");
+    text.AddNumber(notes.style);
+    text.Add(" q");
+  }
+  if (notes.hidden) text.Add("\033[?25l");
+  return text.length;
+}
+
+}  // namespace kestrel
