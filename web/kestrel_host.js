@@ -49,8 +49,9 @@
   //   wasm         the compiled WebAssembly.Module, shared by every run
   //   setting      the value of NO87, or null
   //   input        redirected mode: the bytes of standard input (Uint8Array)
-  //   terminal     terminal mode instead: { write(bytes), readByte(ms) -> Promise<int>,
-  //                discardInput(), size() -> {rows, columns, changed} }
+  //   terminal     terminal mode instead: { write(bytes), readBytes(room, ms) -> Promise of a
+  //                Uint8Array (empty when the time ran out), discardInput(),
+  //                size() -> {rows, columns}, takeResize() -> true once after a resize }
   // Resolves to { exitCode, output, errors } (output and errors: Uint8Array).
   async function runKestrel(options) {
     const output = collector();
@@ -64,12 +65,13 @@
         return terminal ? terminal.write(bytes) !== false : false;
       },
       read,
-      readByte: (ms) => (terminal ? terminal.readByte(ms) : Promise.resolve(-1)),
+      readBytes: (room, ms) => (terminal ? terminal.readBytes(room, ms) : Promise.resolve(new Uint8Array(0))),
       discardInput() {
         if (terminal) terminal.discardInput();
       },
       pause: (ms) => new Promise((resolve) => setTimeout(resolve, ms)),
-      size: () => (terminal ? terminal.size() : { rows: 25, columns: 80, changed: false }),
+      size: () => (terminal ? terminal.size() : { rows: 25, columns: 80 }),
+      takeResize: () => (terminal ? terminal.takeResize() : false),
       setting: () => (options.setting === undefined ? null : options.setting),
       end(exitCode) {
         throw new RunEnded(exitCode);
@@ -95,7 +97,20 @@
     return { exitCode, output: output.bytes(), errors: errors.bytes() };
   }
 
-  const api = { runKestrel, RunEnded };
+  // The PC character set as the module knows it: glyphOf(byte) is the Unicode code point of a
+  // byte, byteOf(codePoint) the byte of a glyph (ASCII as itself; -1 when it has none).
+  async function codePage(factory, wasm) {
+    const module = await factory({
+      host: {},
+      instantiateWasm(imports, done) {
+        WebAssembly.instantiate(wasm, imports).then((instance) => done(instance, wasm));
+        return {};
+      },
+    });
+    return { glyphOf: (byte) => module._kestrel_glyph_of(byte), byteOf: (cp) => module._kestrel_byte_of(cp) };
+  }
+
+  const api = { runKestrel, codePage, RunEnded };
   if (typeof module === 'object' && module.exports) module.exports = api;
   else root.kestrelHost = api;
 })(typeof self !== 'undefined' ? self : this);

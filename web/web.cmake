@@ -15,9 +15,9 @@ set(KESTREL_LAYER_OPTIONS -fno-exceptions)
 add_compile_options(-include ${KESTREL_WEB_DIR}/compat/library_gaps.h)
 add_library(kestrel_ports INTERFACE)
 target_include_directories(kestrel_ports INTERFACE ${PROJECT_SOURCE_DIR}/src)
-foreach(layer numeric ${KESTREL_WEB_LAYERS} web console_out console_in program)
+foreach(layer numeric terminal_encoding web console_out console_in program)
   file(GLOB layer_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${layer}/*.cpp)
-  list(FILTER layer_sources EXCLUDE REGEX "/(main|linux_main)\\.cpp$")
+  list(REMOVE_ITEM layer_sources ${PROJECT_SOURCE_DIR}/src/web/main.cpp)
   add_library(kestrel_${layer} STATIC ${layer_sources})
   target_include_directories(kestrel_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(kestrel_${layer} PRIVATE ${KESTREL_LAYER_OPTIONS})
@@ -25,22 +25,65 @@ foreach(layer numeric ${KESTREL_WEB_LAYERS} web console_out console_in program)
 endforeach()
 target_link_libraries(kestrel_console_out PUBLIC kestrel_ports kestrel_numeric)
 target_link_libraries(kestrel_console_in PUBLIC kestrel_console_out)
-target_link_libraries(kestrel_web PUBLIC kestrel_ports ${KESTREL_WEB_LAYERS})
-target_link_libraries(kestrel_program PUBLIC kestrel_console_in)
+target_link_libraries(kestrel_terminal_encoding PUBLIC kestrel_ports)
+target_link_libraries(kestrel_web PUBLIC kestrel_ports kestrel_terminal_encoding)
+target_link_libraries(kestrel_program PUBLIC kestrel_console_in kestrel_web)
+target_compile_definitions(kestrel_program PRIVATE KESTREL_VERSION="${PROJECT_VERSION}")
 
 # The module: kestrel.js (a factory, createKestrelModule) and kestrel.wasm. The key read and the
 # pause are asynchronous imports (Asyncify): the dialogue waits without holding the page, and
-# the page needs no special headers. A sleep of the program's own becomes the host's pause.
-add_executable(kestrel_wasm src/web/web_main.cpp)
+# the page needs no special headers.
+add_executable(kestrel_wasm src/web/main.cpp)
 set_target_properties(kestrel_wasm PROPERTIES OUTPUT_NAME kestrel SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${KESTREL_SITE_DIR})
 target_compile_options(kestrel_wasm PRIVATE ${KESTREL_LAYER_OPTIONS})
-target_link_libraries(kestrel_wasm PRIVATE
-  -Wl,--start-group kestrel_program kestrel_web -Wl,--end-group kestrel_warnings)
+target_link_libraries(kestrel_wasm PRIVATE kestrel_program kestrel_warnings)
 target_link_options(kestrel_wasm PRIVATE
   -sASYNCIFY -sMODULARIZE=1 -sEXPORT_NAME=createKestrelModule -sENVIRONMENT=web,worker
   -sEXPORTED_RUNTIME_METHODS=ccall -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=262144
-  -sFILESYSTEM=0 -Wl,--wrap=nanosleep)
+  -sFILESYSTEM=0)
+
+# ---- The site ------------------------------------------------------------------------------
+# xterm.js from the npm registry, as pinned by web/package-lock.json, fetched into the build
+# tree (with the browser tests' driver) and copied into the site: nothing is loaded from
+# elsewhere at run time.
+if(NOT KESTREL_NPM)
+  message(FATAL_ERROR "the web build needs npm (apt-get install npm)")
+endif()
+set(KESTREL_NPM_DIR ${CMAKE_BINARY_DIR}/npm)
+set(KESTREL_NPM_STAMP ${KESTREL_NPM_DIR}/node_modules/.package-lock.json)
+add_custom_command(OUTPUT ${KESTREL_NPM_STAMP}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTREL_NPM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KESTREL_WEB_DIR}/package.json ${KESTREL_WEB_DIR}/package-lock.json
+          ${KESTREL_NPM_DIR}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${KESTREL_NPM_DIR} ${KESTREL_NPM} ci --no-audit --no-fund
+          --loglevel=error
+  DEPENDS ${KESTREL_WEB_DIR}/package.json ${KESTREL_WEB_DIR}/package-lock.json
+  COMMENT "npm ci: xterm.js and the browser tests' driver" VERBATIM)
+set(KESTREL_XTERM ${KESTREL_NPM_DIR}/node_modules/@xterm/xterm)
+
+set(KESTREL_PAGE_FILES ${KESTREL_WEB_DIR}/page/index.html ${KESTREL_WEB_DIR}/page/page.js
+    ${KESTREL_WEB_DIR}/page/page.css ${KESTREL_WEB_DIR}/kestrel_host.js)
+set(KESTREL_SITE_FILES "")
+foreach(file ${KESTREL_PAGE_FILES})
+  get_filename_component(name ${file} NAME)
+  list(APPEND KESTREL_SITE_FILES ${KESTREL_SITE_DIR}/${name})
+endforeach()
+add_custom_command(OUTPUT ${KESTREL_SITE_FILES} ${KESTREL_SITE_DIR}/xterm.js
+                          ${KESTREL_SITE_DIR}/xterm.css ${KESTREL_SITE_DIR}/licenses.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTREL_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KESTREL_PAGE_FILES} ${KESTREL_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KESTREL_XTERM}/lib/xterm.js ${KESTREL_XTERM}/css/xterm.css
+          ${KESTREL_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${KESTREL_SITE_DIR}/licenses.txt
+          "-DPARTS=${KESTREL_WEB_DIR}/licenses_intro.txt|kestrel|${PROJECT_SOURCE_DIR}/LICENSE|xterm.js|${KESTREL_XTERM}/LICENSE|musl libc|/usr/share/emscripten/system/lib/libc/musl/COPYRIGHT"
+          -P ${KESTREL_WEB_DIR}/join_licenses.cmake
+  DEPENDS ${KESTREL_PAGE_FILES} ${KESTREL_NPM_STAMP} ${KESTREL_WEB_DIR}/licenses_intro.txt
+          ${KESTREL_WEB_DIR}/join_licenses.cmake
+  COMMENT "The site in ${KESTREL_SITE_DIR}" VERBATIM)
+add_custom_target(kestrel_site ALL DEPENDS ${KESTREL_SITE_FILES} ${KESTREL_SITE_DIR}/xterm.js
+                                           ${KESTREL_SITE_DIR}/licenses.txt)
+add_dependencies(kestrel_site kestrel_wasm)
 
 # ---- Tests --------------------------------------------------------------------------------
 if(NOT BUILD_TESTING)

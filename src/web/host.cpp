@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-// Each import calls the host object given to the module (Module.host, web/host.js). The waits
-// are asynchronous imports: the module's stack is put aside while the page runs, and taken up
-// again when the key or the time has come.
+// Each import calls the host object given to the module (Module.host, web/kestrel_host.js).
+// The waits are asynchronous imports: the module's stack is put aside while the page runs, and
+// taken up again when the bytes or the time have come.
 // clang-format off
 EM_JS(int, kestrel_host_write, (int stream, const uint8_t* bytes, size_t count), {
   return Module.host.write(stream, HEAPU8.subarray(bytes, bytes + count)) ? 1 : 0;
@@ -15,16 +15,19 @@ EM_JS(int, kestrel_host_write, (int stream, const uint8_t* bytes, size_t count),
 EM_JS(size_t, kestrel_host_read, (uint8_t* into, size_t room), {
   return Module.host.read(HEAPU8.subarray(into, into + room));
 });
-EM_ASYNC_JS(int, kestrel_host_read_byte, (int timeout_ms), {
-  return await Module.host.readByte(timeout_ms);
+EM_ASYNC_JS(size_t, kestrel_host_read_bytes, (uint8_t* into, size_t room, int timeout_ms), {
+  const bytes = await Module.host.readBytes(room, timeout_ms);
+  HEAPU8.set(bytes, into);
+  return bytes.length;
 });
 EM_JS(void, kestrel_host_discard_input, (), { Module.host.discardInput(); });
 EM_ASYNC_JS(void, kestrel_host_pause, (int ms), { await Module.host.pause(ms); });
 EM_JS(double, kestrel_host_now_ms, (), { return performance.now(); });
 EM_JS(int, kestrel_host_size, (), {
   const size = Module.host.size();
-  return (size.changed ? 1 << 30 : 0) | size.rows << 12 | size.columns;
+  return size.rows << 16 | size.columns;
 });
+EM_JS(int, kestrel_host_take_resize, (), { return Module.host.takeResize() ? 1 : 0; });
 EM_JS(int, kestrel_host_setting, (char* into, size_t room), {
   const value = Module.host.setting("NO87");
   if (value === null || value === undefined) return 0;
@@ -42,7 +45,9 @@ bool HostWrite(int stream, const uint8_t* bytes, size_t count) {
 
 size_t HostRead(uint8_t* into, size_t room) { return kestrel_host_read(into, room); }
 
-int HostReadByte(int timeout_ms) { return kestrel_host_read_byte(timeout_ms); }
+size_t HostReadBytes(uint8_t* into, size_t room, int timeout_ms) {
+  return kestrel_host_read_bytes(into, room, timeout_ms);
+}
 
 void HostDiscardInput() { kestrel_host_discard_input(); }
 
@@ -52,8 +57,10 @@ double HostNowMs() { return kestrel_host_now_ms(); }
 
 HostSize HostTerminalSize() {
   int packed = kestrel_host_size();
-  return {(packed >> 12) & 0xFFF, packed & 0xFFF, (packed & (1 << 30)) != 0};
+  return {packed >> 16, packed & 0xFFFF};
 }
+
+bool HostTakeResize() { return kestrel_host_take_resize() != 0; }
 
 bool HostSetting(char* into, size_t room) { return kestrel_host_setting(into, room) != 0; }
 
