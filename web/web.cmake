@@ -148,3 +148,11 @@ add_test(NAME wasm_random_inputs_match_linux
                  ${PROJECT_SOURCE_DIR}/tests/web/random_compare.js ${KESTREL_SITE_DIR}
                  ${KESTREL_LINUX_TREE}/kestrel 10000)
 set_tests_properties(wasm_random_inputs_match_linux PROPERTIES LABELS wasm SKIP_RETURN_CODE 77)
+
+# The shared terminal scenarios in the page, in headless Chromium (label browser); a screenshot
+# of each final screen goes to browser-screenshots/. Skipped with the reason without Chromium.
+add_test(NAME browser_scenarios
+         COMMAND ${KESTREL_NODE} ${PROJECT_SOURCE_DIR}/tests/browser/run_scenarios.js
+                 ${KESTREL_SITE_DIR} ${PROJECT_SOURCE_DIR}/tests/terminal/scenarios.txt
+                 ${CMAKE_BINARY_DIR}/browser-screenshots)
+set_tests_properties(browser_scenarios PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 900)

@@ -12,11 +12,12 @@ const kTypes = {
 };
 
 // Resolves to { url, close() } once listening.
-function serve(root) {
+function serve(directory) {
+  const root = path.resolve(directory);
   const server = http.createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const file = path.join(root, name.endsWith('/') ? name + 'index.html' : name);
-    if (!file.startsWith(path.resolve(root))) {
+    if (!file.startsWith(root)) {
       response.writeHead(403).end();
       return;
     }

@@ -11,7 +11,10 @@
                    '132x43': [132, 43] };
   const sizeChoice = document.getElementById('size');
   if (kSizes[params.get('size')]) sizeChoice.value = params.get('size');
-  const [columns, rows] = kSizes[sizeChoice.value];
+  // Any other size the address asks for (the tests' scenarios) is taken as it stands.
+  const asked = /^(\d+)x(\d+)$/.exec(params.get('size') || '');
+  const [columns, rows] = kSizes[sizeChoice.value] && !(asked && !kSizes[asked[0]])
+    ? kSizes[sizeChoice.value] : [Number(asked[1]), Number(asked[2])];
 
   const term = new Terminal({
     cols: columns,
@@ -24,6 +27,12 @@
     scrollback: 1000,
   });
   term.open(document.getElementById('terminal'));
+  // Shift+Tab is a key of the program (it rings the bell), as on a Linux terminal: it stays in
+  // the terminal instead of moving the focus back.
+  term.attachCustomKeyEventHandler((event) => {
+    if (event.key === 'Tab' && event.shiftKey) event.preventDefault();
+    return true;
+  });
   term.focus();
 
   const page = {
@@ -91,10 +100,12 @@
   };
 
   // The size chosen resizes the terminal while the program runs, as a window resize does.
-  sizeChoice.addEventListener('change', () => {
-    const [c, r] = kSizes[sizeChoice.value];
+  page.resize = (c, r) => {
     term.resize(c, r);
     resized = true;
+  };
+  sizeChoice.addEventListener('change', () => {
+    page.resize(...kSizes[sizeChoice.value]);
     term.focus();
   });
 
@@ -190,5 +201,8 @@
   }
   if (setting !== null) document.getElementById('no87-now').textContent = `"${setting}"`;
 
-  runOnTerminal();
+  // The address may hold the run back (?run=later) until the page's own scripts call
+  // kestrelPage.start(), after writing to the terminal what should be there first.
+  page.start = runOnTerminal;
+  if (params.get('run') !== 'later') runOnTerminal();
 })();
