@@ -51,7 +51,9 @@ class ModelScreen final : public ScreenBackend {
   }
   TerminalInfo Query() override { return terminal_.encoder().Query(); }
   bool TakeResize(TerminalInfo& now) override { return terminal_.encoder().TakeResize(now); }
-  void SetScrollRegion(int top, int bottom) override { terminal_.encoder().SetScrollRegion(top, bottom); }
+  void SetScrollRegion(int top, int bottom) override {
+    terminal_.encoder().SetScrollRegion(top, bottom);
+  }
   void PutCells(int row, int column, const uint8_t* chars, size_t count) override {
     for (size_t i = 0; i < count && column - 1 + static_cast<int>(i) < kColumns; ++i)
       cells_[row - 1][column - 1 + i] = static_cast<char>(chars[i]);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A whole run of the program on redirected input: the fuzz data is standard input, standard
 // output is recorded, there is no terminal. The run goes through start-up, the dialogue and
-// shut-down inside this process; the end of the process is turned into an exception that comes
-// back here, and the recorded output is checked against what a run may print.
+// shut-down inside this process; the end of the process jumps back here (RunToTheEnd), and the
+// recorded output is checked against what a run may print.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -136,22 +136,24 @@ void CheckRun(const kestrel::Runtime& rt, int exit_code, std::string_view output
 }
 
 // Start-up takes over process-wide signal dispositions (the interrupt key, broken pipes,
-// arithmetic faults) and shut-down does not hand all of them back; the fuzzer's own handlers
-// for the interrupt key and for arithmetic faults are kept across each run.
+// arithmetic faults, every signal that would end the program) and shut-down does not hand all
+// of them back; the fuzzer's own handlers (its time-out alarm, the interrupt key, its crash
+// reports) are put back after each run.
 class SavedSignals {
  public:
   SavedSignals() {
-    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], nullptr, &saved_[i]);
+    for (int s = 1; s < kCount; ++s) sigaction(s, nullptr, &saved_[s]);
   }
   ~SavedSignals() {
-    for (size_t i = 0; i < kCount; ++i) sigaction(kSignals[i], &saved_[i], nullptr);
+    for (int s = 1; s < kCount; ++s) {
+      if (s != SIGKILL && s != SIGSTOP) sigaction(s, &saved_[s], nullptr);
+    }
   }
   SavedSignals(const SavedSignals&) = delete;
   SavedSignals& operator=(const SavedSignals&) = delete;
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGFPE};
-  static constexpr size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  static constexpr int kCount = 32;  // the classic signals; the real-time ones stay untouched
   struct sigaction saved_[kCount];
 };
 

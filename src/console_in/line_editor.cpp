@@ -6,20 +6,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "console_in/line_editing.h"
 #include "console_out/report_channel.h"
-#include "console_out/screen_driver.h"
 
 namespace kestrel {
+namespace line_editing {
 namespace {
-
-// What the editing of one line works on.
-struct Line {
-  LineEditor& editor;
-  KeyInput& keys;
-  ConsoleOutput& out;
-  ScreenDriver& screen;
-  const Routing& routing;
-};
 
 // ---- The screen side ------------------------------------------------------------------------
 
@@ -66,12 +58,6 @@ void ShowEditCursor(Line& ed) {
     ShowCursor(ed.screen, ed.editor.insert_mode ? CursorShape::Insert : CursorShape::Normal);
 }
 
-void NoteRedrawMarks(LineEditor& e) {
-  e.screen_index = e.cursor;
-  e.first_changed = e.cursor;
-  e.old_length = e.length;
-}
-
 // Rewrites the line from the first changed index, blanks what a shorter line left behind, and
 // brings the screen cursor to the cursor's character.
 void Redraw(Line& ed) {
@@ -113,6 +99,8 @@ void PutIntoLine(Line& ed, const uint8_t* chars, int n) {
   Redraw(ed);
 }
 
+}  // namespace
+
 void PutPending(Line& ed) {
   LineEditor& e = ed.editor;
   if (e.pending_count == 0) return;
@@ -120,11 +108,7 @@ void PutPending(Line& ed) {
   e.pending_count = 0;
 }
 
-void AddPending(Line& ed, uint8_t c) {
-  LineEditor& e = ed.editor;
-  if (e.pending_count == kMaxPending) PutPending(ed);
-  e.pending[e.pending_count++] = c;
-}
+namespace {
 
 // Removes the character at index; the terminating zero moves along.
 void DeleteAt(LineEditor& e, int index) {
@@ -273,7 +257,8 @@ void EndOfInput(Line& ed) {
 }
 
 // The table of editing codes holds for each code the number of its action in kEditFunctions
-// rather than a pointer: it is then constant data that needs no relocation at start-up.
+// rather than a pointer, as every table of actions in the program: constant data that needs no
+// relocation at start-up.
 using EditFunction = void (*)(Line&);
 constexpr EditFunction kEditFunctions[] = {
     Bell,          Nothing,  WordLeft,  Break, EraseToEnd,
@@ -352,6 +337,8 @@ KeyEvent WaitForKey(Line& ed) {
   return key;
 }
 
+}  // namespace
+
 void HandleKey(Line& ed, const KeyEvent& key) {
   switch (key.kind) {
     case KeyKind::Character:
@@ -363,184 +350,24 @@ void HandleKey(Line& ed, const KeyEvent& key) {
   }
 }
 
-// A fresh editor state, all but the line buffer's bytes behind its terminating zero, which
-// nothing reads: clearing the whole buffer for every line is most of a short line's cost.
-void StartLine(LineEditor& e) {
-  e.buffer[0] = 0;
-  e.length = 0;
-  e.cursor = 0;
-  e.insert_mode = false;
-  e.done = false;
-  e.ending = LineEnd::Entered;
-  e.pending_count = 0;
-  e.screen_index = 0;
-  e.first_changed = 0;
-  e.old_length = 0;
-}
-
-// True when a group of n characters would be refused: it would make the line longer than the
-// limit (overwriting from the cursor, the line ends at least where the group does).
-bool RefusesGroup(const LineEditor& e, int n) {
-  return n > kMaxLineLength - (e.insert_mode ? e.length : e.cursor);
-}
-
-// Where the run of character bytes from `from` ends: eight bytes at a time while none of them
-// is below 32 (the word-at-a-time test for a byte below n, exact for n up to 128), then byte
-// by byte, as control codes may be characters too.
-const uint8_t* EndOfCharacters(const uint8_t* from, const uint8_t* end) {
-  constexpr uint64_t kOnes = ~uint64_t{0} / 255;
-  for (uint64_t word; end - from >= 8; from += 8) {
-    std::memcpy(&word, from, 8);
-    if (((word - kOnes * 32) & ~word & (kOnes * 128)) != 0) break;
-  }
-  while (from != end && IsCharacterByte(*from)) ++from;
-  return from;
-}
-
-// Puts the group that is pending into the line; when the line refuses it, the refusal is only
-// counted in `bells`, to be rung with the others. Bells already counted are rung
-// before a group goes in, so that the output keeps its order.
-void PutPendingOrCount(Line& ed, int& bells) {
-  LineEditor& e = ed.editor;
-  if (e.pending_count == 0) return;
-  if (RefusesGroup(e, e.pending_count)) {
-    NoteRedrawMarks(e);  // as the refused group leaves them
-    e.pending_count = 0;
-    ++bells;
-    return;
-  }
-  SoundBells(ed.out, bells);
-  bells = 0;
-  PutPending(ed);
-}
-
-// n characters joining the pending group one after another, the group going in whenever it is
-// full and another character comes. Once the line refuses a full group it refuses every
-// further one (a refusal changes nothing), so the outcome is worked out at once: each further
-// full group is refused and the last one stays pending.
-void AddCharacters(Line& ed, const uint8_t* chars, size_t n, int& bells) {
-  LineEditor& e = ed.editor;
-  constexpr auto kGroup = static_cast<size_t>(kMaxPending);
-  while (n > 0) {
-    if (e.pending_count == kMaxPending) {
-      if (RefusesGroup(e, kMaxPending)) {
-        size_t total = kGroup + n;
-        size_t kept = (total - 1) % kGroup + 1;
-        bells += static_cast<int>((total - kept) / kGroup);
-        NoteRedrawMarks(e);
-        std::memcpy(e.pending, chars + n - kept, kept);
-        e.pending_count = static_cast<int>(kept);
-        return;
-      }
-      PutPendingOrCount(ed, bells);
-    }
-    size_t part = std::min(n, kGroup - static_cast<size_t>(e.pending_count));
-    uint8_t* to = e.pending + e.pending_count;
-    for (size_t i = 0; i < part; ++i) to[i] = chars[i];  // a few bytes: no call
-    e.pending_count += static_cast<int>(part);
-    chars += part;
-    n -= part;
-  }
-}
-
-// With both handles redirected, takes the characters and line feeds that are already read
-// ahead straight from the input's block, with the same outcome as key by key: characters join
-// the pending group, which goes into the line when full and before a line feed, which does
-// nothing else but end insert mode. The bells of refused groups are rung together, in their
-// place in the output: nothing else is output meanwhile. Stops at any other byte and at the
-// end of the block.
-void TakeReadAheadKeys(Line& ed) {
-  ByteSource& input = *ed.keys.stream;
-  const uint8_t* next = input.ReadAhead();
-  const uint8_t* const end = input.ReadAheadEnd();
-  const uint8_t* const start = next;
-  int bells = 0;
-  LineEditor& e = ed.editor;
-  for (;;) {
-    const uint8_t* run = next;
-    next = EndOfCharacters(next, end);
-    auto n = static_cast<size_t>(next - run);
-    bool line_feed = next != end && *next == '\n';
-    size_t group = static_cast<size_t>(e.pending_count) + n;
-    if (line_feed && group > 0 && group <= kMaxPending &&
-        RefusesGroup(e, static_cast<int>(group))) {
-      // The run joins the pending group, and the line feed puts the group in: refused.
-      NoteRedrawMarks(e);
-      e.pending_count = 0;
-      ++bells;
-    } else {
-      AddCharacters(ed, run, n, bells);
-      if (!line_feed) break;
-      PutPendingOrCount(ed, bells);
-    }
-    e.insert_mode = false;
-    ++next;
-  }
-  if (bells > 0) SoundBells(ed.out, bells);
-  input.Skip(static_cast<size_t>(next - start));
-}
-
-// With both handles redirected, a fresh line whose read-ahead holds a short run of characters
-// and Enter (after the line feed that ended the line before, if any) is taken whole: key by key
-// the line feed would only end insert mode, which is off, the run would go in as one group that
-// fits, and Enter would write the line out. Leaves everything untouched and returns false for
-// any other input.
-bool TakeWholeLine(LineEditor& e, KeyInput& keys, ConsoleOutput& out) {
-  static_assert(edit::kEnter == '\r' && edit::kLineFeed == '\n');
-  static_assert(!IsCharacterByte('\r') && !IsCharacterByte('\n'));
-  ByteSource& input = *keys.stream;
-  const uint8_t* const start = input.ReadAhead();
-  const uint8_t* const end = input.ReadAheadEnd();
-  const uint8_t* run = start;
-  if (run != end && *run == '\n') ++run;
-  const uint8_t* after = EndOfCharacters(run, end);
-  auto n = static_cast<int>(after - run);
-  if (after == end || *after != '\r' || n > kMaxPending) return false;
-  StartLine(e);
-  std::memcpy(e.buffer, run, static_cast<size_t>(n));
-  e.buffer[n] = 0;
-  e.length = n;
-  e.cursor = n;
-  e.done = true;
-  input.Skip(static_cast<size_t>(after + 1 - start));
-  WriteText(out, std::string_view(reinterpret_cast<const char*>(e.buffer), e.length));
-  return true;
-}
-
-// Key by key; kept apart from the whole-line check so that its loops, which a long input
-// runs through hundreds of millions of times, are compiled as they are on their own.
-[[gnu::noinline]] LineEnd ReadLineKeyByKey(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
-  Line ed{editor, keys, out, *out.screen, *out.routing};
-  LineEditor& e = editor;
-  StartLine(e);
+LineEnd ReadLineKeyByKey(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
+  Line ed = LineOf(editor, keys, out);
+  StartLine(editor);
   MarginStep(ed, 0);
   HideEditCursor(ed);
-  // With both handles redirected there is no cursor to show and no screen to bring up to date
-  // before a wait, so the keys are taken as they come.
-  if (ScreenSilent(ed)) {
-    while (!e.done) {
-      TakeReadAheadKeys(ed);
-      KeyEvent key = ReadKey(ed.keys);
-      // Most keys are characters that join the pending group: taken here, inlined.
-      if (key.kind == KeyKind::Character && e.pending_count < kMaxPending) {
-        AddPending(ed, key.code);
-      } else {
-        HandleKey(ed, key);
-      }
-    }
-  } else {
-    while (!e.done) HandleKey(ed, WaitForKey(ed));
-  }
+  while (!editor.done) HandleKey(ed, WaitForKey(ed));
   // After Break or the end of input the screen stays as the line's last echo left it.
-  if (e.ending == LineEnd::Entered) HideEditCursor(ed);
-  return e.ending;
+  if (editor.ending == LineEnd::Entered) HideEditCursor(ed);
+  return editor.ending;
 }
 
-}  // namespace
+}  // namespace line_editing
 
+// With both handles redirected nothing is shown while typing and every key but Enter changes
+// only the editor's state, so the keys the input has read ahead can be taken in runs.
 LineEnd ReadLine(LineEditor& editor, KeyInput& keys, ConsoleOutput& out) {
-  if (out.routing->screen_silent && TakeWholeLine(editor, keys, out)) return editor.ending;
-  return ReadLineKeyByKey(editor, keys, out);
+  if (out.routing->screen_silent) return line_editing::ReadRedirectedLine(editor, keys, out);
+  return line_editing::ReadLineKeyByKey(editor, keys, out);
 }
 
 }  // namespace kestrel

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "console_in/number_entry.h"
 
+#include "console_in/number_entry_retry.h"
 #include "console_out/messages.h"
 #include "console_out/screen_driver.h"
 #include "numeric/convert_field.h"
@@ -51,7 +52,12 @@ bool ConvertLine(EntryState& entry, const LineEditor& editor, MessageId& error) 
   return true;
 }
 
-void AskAgain(ConsoleOutput& out, MessageId error) {
+}  // namespace
+
+namespace number_entry {
+
+void WriteRetryText(ConsoleOutput& out, MessageId error, std::string_view prompt,
+                    const EntryItemList& items) {
   if (error != 0) {
     WriteLineEnd(out);
     WriteMessage(out, error);
@@ -59,6 +65,7 @@ void AskAgain(ConsoleOutput& out, MessageId error) {
   WriteLineEnd(out);
   WriteMessage(out, message::kRedoFromStart);
   WriteLineEnd(out);
+  WritePrompt(out, prompt, items);
 }
 
 void WritePrompt(ConsoleOutput& out, std::string_view prompt, const EntryItemList& items) {
@@ -69,66 +76,18 @@ void WritePrompt(ConsoleOutput& out, std::string_view prompt, const EntryItemLis
   }
 }
 
-// Gathers what console output writes to standard output, up to a fixed size.
-class RunRecorder final : public ByteSink {
- public:
-  void Put(uint8_t byte) override {
-    if (length < sizeof bytes) {
-      bytes[length] = byte;
-    } else {
-      overflowed = true;
-    }
-    ++length;
-  }
-  uint8_t bytes[240] = {};
-  size_t length = 0;
-  bool overflowed = false;
-};
+}  // namespace number_entry
 
-// What redirected output gets between a refused line's line end and the next typed line: the
-// messages and the prompt again. It starts with a line end, so its bytes and the print column
-// behind them are the same for every refusal with the same error; they are made once, by the
-// same calls, and then written as one run.
-struct RetryText {
-  bool ready = false;
-  MessageId error = 0;
-  RunRecorder run;
-  PrintState print_after;
-};
-
-void AskAgainAndPrompt(ConsoleOutput& out, MessageId error, std::string_view prompt,
-                       const EntryItemList& items, RetryText& retry) {
-  if (!out.routing->text_to_stream) {
-    AskAgain(out, error);
-    WritePrompt(out, prompt, items);
-    return;
-  }
-  if (!retry.ready || retry.error != error) {
-    retry.run = RunRecorder{};
-    ConsoleOutput recording = out;
-    recording.sink = &retry.run;
-    AskAgain(recording, error);
-    WritePrompt(recording, prompt, items);
-    retry.print_after = recording.print;
-    retry.error = error;
-    retry.ready = !retry.run.overflowed;
-    if (!retry.ready) {
-      AskAgain(out, error);
-      WritePrompt(out, prompt, items);
-      return;
-    }
-  }
-  out.sink->PutRun(retry.run.bytes, retry.run.length);
-  out.print = retry.print_after;
-}
-
-}  // namespace
+using number_entry::PreparedRetry;
+using number_entry::WritePrompt;
 
 LineEnd BeginEntry(EntryState& entry, LineEditor& editor, KeyInput& keys, ConsoleOutput& out,
                    std::string_view prompt, const EntryItemList& items) {
   entry.item_count = items.count - 1;
   entry.next_value = 0;
-  RetryText retry;
+  // What follows a refusal is prepared on the first and written as one run on the next ones
+  // (number_entry_retry.cpp).
+  PreparedRetry retry;
   WritePrompt(out, prompt, items);
   for (;;) {
     LineEnd ending = ReadLine(editor, keys, out);
@@ -143,7 +102,7 @@ LineEnd BeginEntry(EntryState& entry, LineEditor& editor, KeyInput& keys, Consol
       FlushScreen(*out.screen);
       return LineEnd::Entered;
     }
-    AskAgainAndPrompt(out, error, prompt, items, retry);
+    number_entry::WriteRetryPrepared(out, error, prompt, items, retry);
   }
 }
 

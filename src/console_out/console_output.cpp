@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "console_out/console_output.h"
 
-#include <cstring>
-
+#include "console_out/stream_text.h"
 #include "numeric/number_format.h"
 
 namespace kestrel {
-namespace {
 
 // Redirected output does not wrap; only line ends, tabs and the page controls move the column.
 void WriteStreamChar(ConsoleOutput& out, uint8_t c) {
@@ -35,40 +33,7 @@ void WriteStreamChar(ConsoleOutput& out, uint8_t c) {
   }
 }
 
-// The bytes that only move the column by one, written as a run.
-bool AdvancesByOne(uint8_t c) { return c < '\t' || c > '\r'; }  // tab, LF, VT, FF, CR
-
-// True when one of 8 bytes is one of those, that is lies between 8 and 14 (the word-at-a-time
-// test for a byte between m and n, exact for m and n up to 128).
-bool HasColumnControl(uint64_t word) {
-  constexpr uint64_t kOnes = ~uint64_t{0} / 255;
-  uint64_t low7 = word & (kOnes * 127);
-  return ((kOnes * (127 + 14) - low7) & ~word & (low7 + kOnes * (127 - 8)) & (kOnes * 128)) != 0;
-}
-
-// How far from `from` the bytes only advance the column, eight at a time while they can.
-size_t EndOfPlainRun(const uint8_t* chars, size_t from, size_t count) {
-  size_t end = from;
-  for (uint64_t word; end + 8 <= count; end += 8) {
-    std::memcpy(&word, chars + end, 8);
-    if (HasColumnControl(word)) break;
-  }
-  while (end < count && AdvancesByOne(chars[end])) ++end;
-  return end;
-}
-
-void WriteStreamText(ConsoleOutput& out, const uint8_t* chars, size_t count) {
-  size_t i = 0;
-  while (i < count) {
-    size_t end = EndOfPlainRun(chars, i, count);
-    if (end > i) {
-      out.sink->PutRun(chars + i, end - i);
-      out.print.stream_column = static_cast<uint8_t>(out.print.stream_column + (end - i));
-    }
-    if (end < count) WriteStreamChar(out, chars[end++]);
-    i = end;
-  }
-}
+namespace {
 
 void EndItem(ConsoleOutput& out, PrintSeparator separator) {
   if (separator == PrintSeparator::EndLine) {

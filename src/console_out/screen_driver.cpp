@@ -2,6 +2,7 @@
 #include "console_out/screen_driver.h"
 
 #include <algorithm>
+#include <array>
 
 namespace kestrel {
 namespace {
@@ -181,17 +182,46 @@ void Down(ScreenDriver& s) {
   if (s.cursor_row != s.window_bottom && InsideWindow(s)) ++s.cursor_row;
 }
 
+// The control characters of screen output; every other byte below 32 is shown as a glyph. As
+// every table of actions in the program, the table holds for each code the number of its
+// action in a list of functions rather than a pointer: constant data that needs no relocation
+// at start-up.
 using ControlAction = void (*)(ScreenDriver&);
+constexpr ControlAction kControlActions[] = {nullptr,  Bell,  Tab,  NewLineNow, Home,
+                                             FormFeed, Right, Left, Up,         Down};
+constexpr uint8_t kControlActionCount = sizeof kControlActions / sizeof kControlActions[0];
 
-// The control characters of screen output; every other byte below 32 is shown as a glyph.
-constexpr ControlAction kControls[32] = {
-    nullptr, nullptr, nullptr,    nullptr, nullptr,  nullptr,    nullptr, Bell,
-    nullptr, Tab,     NewLineNow, Home,    FormFeed, NewLineNow, nullptr, nullptr,
-    nullptr, nullptr, nullptr,    nullptr, nullptr,  nullptr,    nullptr, nullptr,
-    nullptr, nullptr, nullptr,    nullptr, Right,    Left,       Up,      Down,
-};
+constexpr uint8_t ActionNumber(ControlAction action) {
+  uint8_t number = 0;
+  while (number < kControlActionCount && kControlActions[number] != action) ++number;
+  return number;
+}
 
-ControlAction ControlFor(uint8_t c) { return c < 32 ? kControls[c] : nullptr; }
+constexpr std::array<uint8_t, 32> MakeControlTable() {
+  std::array<uint8_t, 32> table{};  // 0: shown as a glyph
+  table[0x07] = ActionNumber(Bell);
+  table[0x09] = ActionNumber(Tab);
+  table[0x0A] = ActionNumber(NewLineNow);
+  table[0x0B] = ActionNumber(Home);
+  table[0x0C] = ActionNumber(FormFeed);
+  table[0x0D] = ActionNumber(NewLineNow);
+  table[0x1C] = ActionNumber(Right);
+  table[0x1D] = ActionNumber(Left);
+  table[0x1E] = ActionNumber(Up);
+  table[0x1F] = ActionNumber(Down);
+  return table;
+}
+constexpr std::array<uint8_t, 32> kControls = MakeControlTable();
+
+constexpr bool EveryControlListed() {
+  for (uint8_t number : kControls) {
+    if (number >= kControlActionCount) return false;
+  }
+  return true;
+}
+static_assert(EveryControlListed(), "a control action is missing from kControlActions");
+
+ControlAction ControlFor(uint8_t c) { return c < 32 ? kControlActions[kControls[c]] : nullptr; }
 
 void PutChar(ScreenDriver& s, uint8_t c) {
   if (ControlAction action = ControlFor(c)) {

@@ -59,6 +59,7 @@ int main(int argc, char** argv, char** environment) {
   kestrel::DescriptorSink& standard_output = process.standard_output;
   kestrel::DescriptorSource& standard_input = process.standard_input;
   standard_output.FlushOnEndingSignals();
+  standard_input.SettleOnEndingSignals();
   rt.out.sink = &standard_output;
   rt.keys.stream = &standard_input;
   // The screen is the terminal of standard output, else that of standard input; with neither

@@ -9,16 +9,50 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace kestrel {
+
+// The buffers are the last members of the stream classes: nothing but padding behind them, and
+// the members declared last before them (where a new member would go) in front. Their offsets
+// are asked of classes with virtual functions, which the compilers at hand lay out as any other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+struct StreamLayout {
+  static constexpr size_t kSinkBuffer = offsetof(DescriptorSink, buffer_);
+  static constexpr size_t kSourceBlock = offsetof(DescriptorSource, block_);
+  static_assert(sizeof(DescriptorSink) - (kSinkBuffer + DescriptorSink::kBufferSize) <
+                        alignof(DescriptorSink) &&
+                    offsetof(DescriptorSink, writing_) < kSinkBuffer,
+                "the output buffer is not the sink's last member");
+  static_assert(sizeof(DescriptorSource) - (kSourceBlock + DescriptorSource::kBlockSize) <
+                        alignof(DescriptorSource) &&
+                    offsetof(DescriptorSource, settling_) < kSourceBlock,
+                "the input block is not the source's last member");
+};
+#pragma GCC diagnostic pop
+
 namespace {
 
-// The sink that the ending-signal handlers write out; set once, before they are installed.
+// The sink that the ending-signal handlers write out and the source they settle; set once,
+// before they are installed.
 DescriptorSink* signal_flushed_sink = nullptr;
+DescriptorSource* signal_settled_source = nullptr;
 
-// How long a handler that is about to end the program waits for a reader that takes nothing,
-// each time: the program must still end when nobody reads.
+// An ending signal that came while the streams could not be left as they were; raised again
+// once they can.
+volatile sig_atomic_t deferred_signal = 0;
+
+void RaiseDeferredSignal() {
+  int signal_number = deferred_signal;
+  if (signal_number == 0) return;
+  deferred_signal = 0;
+  raise(signal_number);
+}
+
+// How long a handler that is about to end the program waits for a reader that takes nothing
+// (or for input that should be there), each time: the program must still end when nobody reads.
 constexpr int kSignalWriteWaitMs = 1000;
 
 // Waits without limit until fd is ready for `events` (or has an error or hang-up, which the
@@ -115,11 +149,7 @@ void DescriptorSink::WriteOut() {
     int error = errno;
     if (written > 0) start_.store(start + static_cast<size_t>(written), std::memory_order_release);
     writing_ = 0;
-    if (deferred_signal_ != 0) {
-      int signal_number = deferred_signal_;
-      deferred_signal_ = 0;
-      raise(signal_number);
-    }
+    RaiseDeferredSignal();
     if (written > 0 || (written < 0 && error == EINTR)) continue;
     if (written < 0 && error == EAGAIN && WaitUntilReady(fd_, POLLOUT)) continue;
     failure_ = written < 0 ? error : EIO;
@@ -152,18 +182,21 @@ void DescriptorSink::WriteFromSignal() {
 
 void DescriptorSink::FlushOnEndingSignals() { signal_flushed_sink = this; }
 
-bool DescriptorSink::FlushFromSignal(int signal_number) {
-  if (writing_ != 0) {
-    deferred_signal_ = signal_number;
-    return false;
-  }
-  WriteFromSignal();
-  return true;
+void DescriptorSink::FlushFromSignal() { WriteFromSignal(); }
+
+bool StreamsDeferSignal(int signal_number) {
+  bool busy = (signal_flushed_sink != nullptr && signal_flushed_sink->writing()) ||
+              (signal_settled_source != nullptr && signal_settled_source->settling());
+  if (busy) deferred_signal = signal_number;
+  return busy;
 }
 
-bool FlushOutputFromSignal(int signal_number) {
-  DescriptorSink* sink = signal_flushed_sink;
-  return sink == nullptr || sink->FlushFromSignal(signal_number);
+void FlushOutputFromSignal() {
+  if (signal_flushed_sink != nullptr) signal_flushed_sink->FlushFromSignal();
+}
+
+void SettleInputFromSignal() {
+  if (signal_settled_source != nullptr) signal_settled_source->SettleFromSignal();
 }
 
 void ReportStreamFailure(const char* stream, int error) {
@@ -237,15 +270,31 @@ int DescriptorSource::Refill() {
       break;
   }
   got = std::max(got, 0);
-  next_ = block_;
-  end_ = block_ + got;
+  if (mode_ != Mode::File) {
+    next_ = block_;
+    end_ = block_ + got;
+  }
   if (got == 0) at_end_ = true;  // the end stays the end, also for a file that grows
   return got;
 }
 
-// A regular file never keeps the reader waiting.
+// A signal that would settle the input while the block and the descriptor disagree waits
+// until they agree again.
+void DescriptorSource::BeginSettling() { settling_ = 1; }
+void DescriptorSource::EndSettling() {
+  settling_ = 0;
+  RaiseDeferredSignal();
+}
+
+// A regular file never keeps the reader waiting. The offset moves with the read, and the block
+// is known as read only once the pointers are set: in between, a signal waits.
 int DescriptorSource::ReadFileBlock() {
-  return static_cast<int>(ReadSome(fd_, block_, kBlockSize, nullptr));
+  BeginSettling();
+  ssize_t got = ReadSome(fd_, block_, kBlockSize, nullptr);
+  next_ = block_;
+  end_ = block_ + std::max<ssize_t>(got, 0);
+  EndSettling();
+  return static_cast<int>(got);
 }
 
 int DescriptorSource::ReadOneByte() {
@@ -276,8 +325,10 @@ bool DescriptorSource::OpenPeekPipe() {
 // copied into the private pipe without leaving it (tee), and read from there. Where the system
 // cannot peek, one byte per read from then on.
 int DescriptorSource::PeekPipeBlock() {
+  BeginSettling();
   bool consumed = Consume(static_cast<size_t>(end_ - block_));
   next_ = end_ = block_;
+  EndSettling();
   if (!consumed) return -1;
   if (peek_read_ < 0 && !OpenPeekPipe()) {
     mode_ = Mode::Bytes;
@@ -305,8 +356,33 @@ int DescriptorSource::PeekPipeBlock() {
 }
 
 void DescriptorSource::GiveBackUnread() {
+  BeginSettling();
   if (mode_ == Mode::File && end_ > next_) lseek(fd_, -static_cast<off_t>(end_ - next_), SEEK_CUR);
   if (mode_ == Mode::Peek) Consume(static_cast<size_t>(next_ - block_));
+  next_ = end_ = block_;
+  EndSettling();
+}
+
+void DescriptorSource::SettleOnEndingSignals() { signal_settled_source = this; }
+
+// GiveBackUnread from a signal handler: the same, with the system calls only.
+void DescriptorSource::SettleFromSignal() {
+  const uint8_t* next = next_;
+  const uint8_t* end = end_;
+  if (mode_ == Mode::File && end > next) lseek(fd_, -static_cast<off_t>(end - next), SEEK_CUR);
+  if (mode_ == Mode::Peek) {
+    // The bytes are in the pipe; a descriptor that says otherwise is given a bounded wait.
+    for (size_t left = static_cast<size_t>(next - block_); left > 0;) {
+      ssize_t got = read(fd_, block_, left);
+      if (got > 0) {
+        left -= static_cast<size_t>(got);
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      pollfd ready{fd_, POLLIN, 0};
+      if (got == 0 || errno != EAGAIN || poll(&ready, 1, kSignalWriteWaitMs) <= 0) break;
+    }
+  }
   next_ = end_ = block_;
 }
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The standard streams as the program sees them: one byte at a time.
+// The standard streams on their descriptors: output gathered in a buffer and written in blocks,
+// input read in blocks (or peeked, for a pipe) and handed out byte by byte or as the read-ahead.
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,9 @@ class DescriptorSink final : public ByteSink {
   // has gathered (FlushOutputFromSignal).
   void FlushOnEndingSignals();
   // What FlushOutputFromSignal does for this sink.
-  bool FlushFromSignal(int signal_number);
+  void FlushFromSignal();
+  // Whether a write is under way, whose outcome only its caller learns.
+  bool writing() const { return writing_ != 0; }
 
   static constexpr size_t kBufferSize = 65536;
 
@@ -42,16 +45,24 @@ class DescriptorSink final : public ByteSink {
   std::atomic<size_t> start_{0};
   std::atomic<size_t> length_{0};
   volatile sig_atomic_t writing_ = 0;
-  volatile sig_atomic_t deferred_signal_ = 0;
+  // The buffer stays the last member: the members before it then lie in the page where it
+  // starts, which a short run touches anyway, since main keeps the sink in static storage
+  // (checked in streams.cpp).
   uint8_t buffer_[kBufferSize];
+  friend struct StreamLayout;
 };
 
-// For the handler of a signal that ends the program, before it ends it (async-signal-safe):
-// writes out what the standard output has gathered, waiting a bounded time for a reader that
-// takes nothing. Returns false when the program was itself in the middle of writing it: the
-// handler must then return and stay installed, and the signal is raised again as soon as that
-// write is over, with the rest still to be written.
-bool FlushOutputFromSignal(int signal_number);
+// For the handler of a signal that ends the program (async-signal-safe). True when the standard
+// streams are in the middle of a step a handler must not cut into: a write of the output whose
+// outcome only its caller learns, or the bookkeeping of a block of input. The handler must then
+// return, and the signal is raised again as soon as that step is over.
+bool StreamsDeferSignal(int signal_number);
+// Then, before the process ends: writes out what the standard output has gathered, waiting a
+// bounded time for a reader that takes nothing,
+void FlushOutputFromSignal();
+// and leaves standard input as if it had been read one byte at a time: a file's offset just
+// behind the last byte taken, a pipe's bytes taken consumed from it and no more.
+void SettleInputFromSignal();
 
 // Bytes of a descriptor. Nothing behind the last byte taken is ever consumed: a regular file
 // is read in blocks and at the end its offset is put back to just behind the last byte taken;
@@ -68,6 +79,14 @@ class DescriptorSource final : public ByteSource {
   DescriptorSource& operator=(const DescriptorSource&) = delete;
   int Get() override;
   void GiveBackUnread() override;
+  // From now on the handlers of the signals that end the program settle this source
+  // (SettleInputFromSignal).
+  void SettleOnEndingSignals();
+  // What SettleInputFromSignal does for this source.
+  void SettleFromSignal();
+  // Whether the read-ahead block and the descriptor disagree for a moment (a block being read
+  // or consumed).
+  bool settling() const { return settling_ != 0; }
 
   enum class Mode { File, Peek, Bytes };
   Mode mode() const { return mode_; }
@@ -80,6 +99,8 @@ class DescriptorSource final : public ByteSource {
   int PeekPipeBlock();
   int ReadOneByte();
   bool Consume(size_t count);
+  void BeginSettling();
+  void EndSettling();
   bool OpenPeekPipe();
 
   int fd_;
@@ -88,7 +109,10 @@ class DescriptorSource final : public ByteSource {
   int peek_read_ = -1;  // the private pipe the bytes of a pipe are peeked into
   int peek_write_ = -1;
   bool at_end_ = false;
+  volatile sig_atomic_t settling_ = 0;
+  // The block stays the last member, as the sink's buffer does (checked in streams.cpp).
   uint8_t block_[kBlockSize];  // next_ and end_ point into it
+  friend struct StreamLayout;
 };
 
 // Which standard handles are terminals, asked once at start-up. Standard input that its source

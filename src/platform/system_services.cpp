@@ -3,6 +3,8 @@
 // terminal: the signals of the whole run and the pause.
 #include "ports/system_services.h"
 
+#include <ucontext.h>
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -13,7 +15,8 @@
 namespace kestrel {
 namespace {
 
-// What the fault handler hands a fault of the program's own instructions to; set once.
+// What the fault handler hands a fault of the program's own instructions to; set while a run
+// is under way.
 void (*arithmetic_fault_taker)(ArithmeticFault) = nullptr;
 
 ArithmeticFault FaultOfCode(int code) {
@@ -26,17 +29,18 @@ ArithmeticFault FaultOfCode(int code) {
   }
 }
 
-// Only a fault of the program's own instructions is handed on. The signal sent by another
-// process keeps its usual effect, and so does a fault that the taker returns from (outside a
-// run): with the default action back, the faulting instruction runs again and ends the process.
-void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
+// Only a fault of the program's own instructions during a run is handed on, to a report that
+// runs with the signals let through again that this handler blocks. The signal sent by another
+// process ends the program as every ending signal does (after a write under way, when one is),
+// and so does a fault outside a run.
+void OnArithmeticFault(int signal_number, siginfo_t* info, void* context) {
   bool sent = info->si_code <= 0;
-  if (!sent && arithmetic_fault_taker != nullptr) arithmetic_fault_taker(FaultOfCode(info->si_code));
-  // A sent one that comes while the program writes its output is raised again after the write.
-  if (!FlushOutputFromSignal(signal_number) && sent) return;
-  RestoreTerminalFromSignal();
-  std::signal(signal_number, SIG_DFL);
-  if (sent) std::raise(signal_number);
+  if (!sent && arithmetic_fault_taker != nullptr) {
+    sigprocmask(SIG_SETMASK, &static_cast<ucontext_t*>(context)->uc_sigmask, nullptr);
+    arithmetic_fault_taker(FaultOfCode(info->si_code));
+  }
+  if (sent && StreamsDeferSignal(signal_number)) return;
+  EndFromSignal(signal_number);
 }
 
 }  // namespace
@@ -44,16 +48,19 @@ void OnArithmeticFault(int signal_number, siginfo_t* info, void*) {
 void IgnoreInterruptAndLostReader() {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void CatchArithmeticFaults(void (*on_fault)(ArithmeticFault fault)) {
   arithmetic_fault_taker = on_fault;
   struct sigaction action {};
   action.sa_sigaction = OnArithmeticFault;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO;
+  EndingSignalMask(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
 }
+
+void StopTakingArithmeticFaults() { arithmetic_fault_taker = nullptr; }
 
 void PauseNs(long ns) {
   timespec left{0, ns};

@@ -83,8 +83,7 @@ void TerminalDevice::Take(int fd, bool reads_keys) {
   opened_fd_ = fd;
   reads_keys_ = reads_keys;
   fd_ = BothWays(fd);
-  options_.utf8 =
-      LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  options_.utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   options_.kind = TerminalKindOf(std::getenv("TERM"));
 }
 
@@ -103,8 +102,7 @@ LinkStart TerminalDevice::Begin() {
   LinkStart start;
   start.taken = true;
   // Output settings that would turn a carriage return into a line feed, or drop it.
-  start.carriage_return =
-      (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
+  start.carriage_return = (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
   return start;
 }
 
@@ -140,7 +138,7 @@ InputWait TerminalDevice::Read(uint8_t* into, size_t room, int timeout_ms, size_
     return InputWait::Got;
   }
   return count < 0 && (errno == EINTR || errno == EAGAIN) ? InputWait::Interrupted
-                                                         : InputWait::Gone;
+                                                          : InputWait::Gone;
 }
 
 // The first bytes read were queued before raw mode: their Enter is a carriage return again.

@@ -28,9 +28,6 @@ struct RestoreState {
   volatile sig_atomic_t bottom_row = 0;
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
-  // The request whose handler is going in, and whether it came before the old action was known.
-  volatile sig_atomic_t installing = 0;
-  volatile sig_atomic_t held = 0;
   bool ending_caught = false;
 };
 RestoreState state;
@@ -38,10 +35,24 @@ RestoreState state;
 // The handler may run on an overflowed stack; it gets one of its own.
 alignas(16) char handler_stack[32 * 1024];
 
-// A request to end or to stop may have been ignored by whoever started the program (nohup);
-// it then stays ignored. A crash always puts the terminal back.
-constexpr int kEndRequests[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+// Every signal whose default action ends the process is caught, so that the terminal and the
+// streams are put in order first; SIGINT, SIGPIPE and SIGXFSZ are ignored instead (start-up),
+// SIGFPE is the fault handler's, and SIGKILL and SIGSTOP cannot be caught at all.
+// A request that whoever started the program ignored (nohup) stays ignored; a crash is always
+// caught. The real-time signals are requests too, from SIGRTMIN to SIGRTMAX.
+constexpr int kEndRequests[] = {
+    SIGTERM,   SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Blocked while an ending handler runs besides the ending signals: a stop or a continue must not
+// take the terminal again while it is being put back.
+constexpr int kQuietWhileEnding[] = {SIGFPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 constexpr int kOnce = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
 
 // The notes as they stand, in a plain struct for the sequences' builders.
@@ -56,26 +67,20 @@ ScreenNotes NotesNow() {
   return notes;
 }
 
-void WriteAll(const char* bytes, size_t length) {
+void WriteAll(const SequenceText& text) {
   size_t done = 0;
-  while (done < length) {
-    ssize_t n = write(state.fd, bytes + done, length - done);
+  while (done < text.length) {
+    ssize_t n = write(state.fd, text.bytes + done, text.length - done);
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
 }
 
 // Key line blanked, whole screen scrolling, cursor shape and visibility back.
-void WriteRestore() {
-  char text[kRestoreSequenceRoom];
-  WriteAll(text, WriteRestoreSequence(NotesNow(), text));
-}
+void WriteRestore() { WriteAll(RestoreSequence(NotesNow())); }
 
 // The program's own terminal state again, after it was stopped and continued.
-void WriteResume() {
-  char text[kRestoreSequenceRoom];
-  WriteAll(text, WriteResumeSequence(NotesNow(), text));
-}
+void WriteResume() { WriteAll(ResumeSequence(NotesNow())); }
 
 // Settings and screen state as found, without giving up the saved ones.
 void PutBack() {
@@ -95,24 +100,34 @@ bool IsIgnored(const struct sigaction& action) {
   return (action.sa_flags & SA_SIGINFO) == 0 && action.sa_handler == SIG_IGN;
 }
 
-// Gathered output first, then the terminal. While the program is itself writing that output,
-// the handler stays and returns: the signal comes again once the write is over. A request
-// that comes while its handler is going in waits until the old action is known.
-void OnEndingSignal(int signal_number) {
-  if (state.installing == signal_number) {
-    state.held = 1;
-    return;
-  }
+// Sent by a process (kill, raise, sigqueue) rather than caused by the instruction that runs.
+bool SentByProcess(const siginfo_t* info) { return info == nullptr || info->si_code <= 0; }
+
+// Ends the process by the signal whose handler runs, as the signal would have ended it: the
+// default action back, the signal raised (it stays pending, being blocked in its handler) and
+// then let through. The other ending signals stay blocked: none of them can cut in.
+[[noreturn]] void EndBy(int signal_number) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  raise(signal_number);
+  // The signal is blocked here: raise() returns, and the end comes when it is let through.
+  // cppcheck-suppress unreachableCode
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  _exit(128 + signal_number);  // not reached: the default action of every ending signal ends
+}
+
+void OnEndingSignal(int signal_number, siginfo_t* info, void*) {
   int saved_errno = errno;
-  if (!FlushOutputFromSignal(signal_number)) {
-    Install(signal_number, OnEndingSignal, kOnce);
+  if (SentByProcess(info) && StreamsDeferSignal(signal_number)) {
     errno = saved_errno;
     return;
   }
-  RestoreTerminalFromSignal();
-  // The handler was reset to the default on entry and the signal is not blocked: this ends
-  // the process as the signal would have.
-  raise(signal_number);
+  EndFromSignal(signal_number);
 }
 
 // Raw mode and the program's screen state again, and the screen to be drawn anew, since the
@@ -153,26 +168,29 @@ bool Ignored(int signal_number) {
   return IsIgnored(current);
 }
 
-// The ending handler for a request to end, in one call that also tells the old action: an
-// ignored request is put back to ignored, and one that came in between is then dropped with
-// it, or else acted on as it would have been.
-void InstallUnlessIgnored(int signal_number) {
-  state.held = 0;
-  state.installing = signal_number;
-  struct sigaction old {};
-  Install(signal_number, OnEndingSignal, kOnce, &old);
-  bool ignored = IsIgnored(old);
-  if (ignored) sigaction(signal_number, &old, nullptr);
-  state.installing = 0;
-  if (state.held && !ignored) {
-    Install(signal_number, OnEndingSignal, kOnce);  // reset when the held request came
-    raise(signal_number);
-  }
-  state.held = 0;
-}
-
 }  // namespace
 
+void EndingSignalMask(sigset_t* mask) {
+  sigemptyset(mask);
+  for (int signal_number : kEndRequests) sigaddset(mask, signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    sigaddset(mask, signal_number);
+  for (int signal_number : kCrashes) sigaddset(mask, signal_number);
+  for (int signal_number : kQuietWhileEnding) sigaddset(mask, signal_number);
+}
+
+void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, void*),
+                          struct sigaction* old) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  EndingSignalMask(&action.sa_mask);
+  sigaction(signal_number, &action, old);
+}
+
+// The requests are caught with all of them blocked, in one call each that also tells the old
+// action: an ignored one is put back to ignored, and one that came meanwhile is then dropped
+// with it (a pending signal set to be ignored is discarded), or else meets the handler.
 void CatchEndingSignals() {
   if (state.ending_caught) return;
   state.ending_caught = true;
@@ -180,8 +198,27 @@ void CatchEndingSignals() {
   stack.ss_sp = handler_stack;
   stack.ss_size = sizeof handler_stack;
   sigaltstack(&stack, nullptr);
-  for (int signal_number : kEndRequests) InstallUnlessIgnored(signal_number);
-  for (int signal_number : kCrashes) Install(signal_number, OnEndingSignal, kOnce);
+  sigset_t blocked;
+  sigset_t before;
+  EndingSignalMask(&blocked);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
+  auto catch_unless_ignored = [](int signal_number) {
+    struct sigaction old {};
+    InstallEndingHandler(signal_number, OnEndingSignal, &old);
+    if (IsIgnored(old)) sigaction(signal_number, &old, nullptr);
+  };
+  for (int signal_number : kEndRequests) catch_unless_ignored(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+    catch_unless_ignored(signal_number);
+  for (int signal_number : kCrashes) InstallEndingHandler(signal_number, OnEndingSignal);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+void EndFromSignal(int signal_number) {
+  RestoreTerminalFromSignal();
+  FlushOutputFromSignal();
+  SettleInputFromSignal();
+  EndBy(signal_number);
 }
 
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {

@@ -4,9 +4,27 @@
 
 #include <termios.h>
 
+#include <csignal>
+#include <cstddef>
+
 #include "terminal_encoding/terminal_link.h"
 
 namespace kestrel {
+
+// CatchEndingSignals (ports/system_services.h) installs, for every signal whose default action
+// ends the process, a handler that puts the terminal back once it is armed, writes out the
+// gathered standard output and settles standard input before the process ends as the signal
+// would end it. While that runs, all of them are blocked: a second one changes nothing.
+
+// What those handlers block while they run: every ending signal, and the stops and continues.
+void EndingSignalMask(sigset_t* mask);
+// Installs `handler` for signal_number with that mask, on the handlers' own stack; the action
+// it replaces into `old` when given.
+void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, void*),
+                          struct sigaction* old = nullptr);
+// The end of an ending handler (async-signal-safe): the terminal back, the output written out,
+// the input settled, and the process ended by signal_number. Never returns.
+[[noreturn]] void EndFromSignal(int signal_number);
 
 // From now on a termination or crash signal puts fd's saved settings back before the
 // process ends as the signal would end it; a stop puts them back while stopped and raw mode is

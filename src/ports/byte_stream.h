@@ -12,7 +12,6 @@ namespace kestrel {
 // system at the latest when it is flushed.
 class ByteSink {
  public:
-  virtual ~ByteSink() = default;
   virtual void Put(uint8_t byte) = 0;
   virtual void PutRun(const uint8_t* bytes, size_t count) {
     for (size_t i = 0; i < count; ++i) Put(bytes[i]);
@@ -21,6 +20,11 @@ class ByteSink {
   virtual void Flush() {}
   // The error number of the first write that failed for good, 0 while none has.
   virtual int failure() const { return 0; }
+
+ protected:
+  // Never deleted through this interface; a sink on a frame (number entry's recording) then
+  // needs no destructor, which a frame that the end of a run jumps over must not have.
+  ~ByteSink() = default;
 };
 
 // Where redirected input comes from. Get returns the next byte, or -1 at the end of the input.

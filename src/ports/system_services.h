@@ -16,21 +16,24 @@ struct StandardHandles {
 void ReportStreamFailure(const char* stream, int error);
 
 // For the whole run: the interrupt key reaches the program only as a key read by line entry,
-// and a reader that went away makes a write fail (EPIPE) rather than end the program.
+// and a reader that went away (EPIPE) or a file-size limit reached (EFBIG) makes a write fail
+// rather than end the program.
 void IgnoreInterruptAndLostReader();
 
-// From now on a request to end the program, or a crash, writes out the gathered standard output
-// (and puts the terminal back, once it is taken) before the process ends as it would have
-// ended. Later calls do nothing.
+// From now on everything that would end the process abruptly (a request to end it, a crash; a
+// request that was ignored at start stays ignored) puts the terminal back once it is taken,
+// writes out the gathered standard output and settles standard input before the process ends
+// as it would have ended. Called at start-up, before raw mode is taken; later calls do nothing.
 void CatchEndingSignals();
 
 // A fault of the program's own arithmetic instructions.
 enum class ArithmeticFault { DivisionByZero, Overflow };
 
-// From now on such a fault calls on_fault, which ends the run while one is under way and
-// returns outside a run; the fault then has its usual effect. A fault sent by another process
-// is not the program's and keeps its usual effect.
+// From now on such a fault calls on_fault, which must end the run. A fault sent by another
+// process is not the program's, and ends the program as a request to end it does.
 void CatchArithmeticFaults(void (*on_fault)(ArithmeticFault fault));
+// Outside a run a fault has its usual effect again (the handler stays, without a system call).
+void StopTakingArithmeticFaults();
 
 // Waits ns nanoseconds (nothing for 0), resuming after signals.
 void PauseNs(long ns);

@@ -4,8 +4,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "console_in/line_editing.h"
 #include "console_in/number_entry.h"
+#include "console_in/number_entry_retry.h"
 #include "console_out/console_output.h"
+#include "numeric/convert_field.h"
+#include "numeric/number_format.h"
 #include "program/errors.h"
 #include "program/runtime.h"
 #include "program/startup_shutdown.h"
@@ -21,6 +25,13 @@ constexpr std::string_view kResultLabel = "EN BUYUK DEGER =";
 
 // One Single, with "? " behind the prompt and a line end behind the typed line.
 constexpr EntryItemList kOneSingle{2, 0, {kItemSingle}};
+
+// What the frames of a run keep, from here down to the end of the run, which the tests reach by
+// a jump (Runtime::end_process).
+static_assert(kEndsWithoutUnwinding<EntryState, LineEditor, LineEnd, KeyEvent, ConsoleOutput,
+                                    number_entry::PreparedRetry, line_editing::Line,
+                                    ConversionResult, NumberText, ScreenCursor>,
+              "a frame on the way to the end of a run keeps an object with a destructor");
 
 // The value moves as its four bytes, never converted.
 void CopySingle(float& to, const float& from) { std::memcpy(&to, &from, sizeof to); }

@@ -11,9 +11,8 @@ namespace {
 // The one runtime a fault can belong to; set while a run is under way.
 Runtime* faulting_runtime = nullptr;
 
-// Only a fault during a run is a run-time error; outside one the fault has its usual effect.
+// A fault of the program's own instructions during a run is a run-time error.
 void OnArithmeticFault(ArithmeticFault fault) {
-  if (faulting_runtime == nullptr) return;
   RaiseError(*faulting_runtime, fault == ArithmeticFault::DivisionByZero ? message::kDivisionByZero
                                                                          : message::kOverflow);
 }
@@ -25,6 +24,9 @@ void InstallFaultHandlers(Runtime& rt) {
   CatchArithmeticFaults(OnArithmeticFault);
 }
 
-void RemoveFaultHandlers(Runtime&) { faulting_runtime = nullptr; }
+void RemoveFaultHandlers(Runtime&) {
+  StopTakingArithmeticFaults();
+  faulting_runtime = nullptr;
+}
 
 }  // namespace kestrel

@@ -78,8 +78,10 @@ int HandleOptions(int argc, char** argv, ByteSink& out, ByteSink& errors) {
       size_t length = equals == nullptr ? strlen(name) : static_cast<size_t>(equals - name);
       bool help = IsStartOf(name, length, "help");
       bool version = IsStartOf(name, length, "version");
-      if ((help || version) && equals != nullptr)
-        return Refuse(errors, "option '", help ? "--help" : "--version", "' doesn't allow an argument\n");
+      if ((help || version) && equals != nullptr) {
+        return Refuse(errors, "option '", help ? "--help" : "--version",
+                      "' doesn't allow an argument\n");
+      }
       if (help) return PrintAndExit(out, kUsage);
       if (version) return PrintAndExit(out, kVersion);
       return Refuse(errors, "unrecognized option '", argument, "'\n");

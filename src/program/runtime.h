@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "console_in/key_input.h"
 #include "console_in/line_editor.h"
@@ -53,9 +54,21 @@ struct Runtime {
   EntryState entry;
 
   // Ends the process once shut-down has put everything back; tests replace it. It must not
-  // return.
+  // return. The unit tests and the fuzz targets end a run by jumping back to where they started
+  // it (longjmp, tests/support/runtime_rig.h), which runs no destructor of the frames in
+  // between: the frames from StartUp and RunDialogue down to end_process (the dialogue, number
+  // entry, the line editor, console output, the error report, shut-down, and the fault handler
+  // that raises an error from wherever the fault came) keep only objects that need no
+  // destructor, and hold nothing that must be given back. kEndsWithoutUnwinding checks the
+  // types those frames keep (dialogue.cpp); the layers are built without exceptions, so there
+  // is no unwinding to count on either.
   void (*end_process)(int exit_code) = nullptr;
   long key_wait_pause_ns = kKeyWaitPauseNs;  // tests that reach the key wait make it 0
 };
+
+// True when every type needs no destructor: objects of them may lie on a frame that the end of
+// a run leaves by a jump (see Runtime::end_process).
+template <typename... Types>
+inline constexpr bool kEndsWithoutUnwinding = (std::is_trivially_destructible_v<Types> && ...);
 
 }  // namespace kestrel

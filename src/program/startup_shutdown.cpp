@@ -11,19 +11,42 @@
 #include "program/errors.h"
 #include "program/faults.h"
 #include "program/runtime.h"
+#include "terminal_encoding/glyphs.h"
 
 namespace kestrel {
 namespace {
 
+// On a terminal the notice shows as the screen shows text: a control byte other than the
+// line's own (carriage return, line feed, backspace, tab, bell) as its glyph, so that none of
+// them acts on the terminal (ESC shows as an arrow). Redirected, its bytes stay as they are.
+bool ShownAsGlyph(uint8_t c) {
+  static constexpr uint8_t kLineControls[] = {'\r', '\n', '\b', '\t', '\a'};
+  if (c >= 0x20 && c != 0x7F) return false;
+  for (uint8_t control : kLineControls) {
+    if (c == control) return false;
+  }
+  return true;
+}
+
+void PutNoticeByte(ByteSink& sink, uint8_t c, bool on_terminal, bool utf8) {
+  if (!on_terminal || !ShownAsGlyph(c)) return sink.Put(c);
+  char glyph[3];
+  size_t length = EncodeGlyph(c, utf8, glyph);
+  sink.PutRun(reinterpret_cast<const uint8_t*>(glyph), length);
+}
+
 // NO87=value: the value less its leading blanks, and a line end, unless nothing is left.
-void PrintStartupNotice(Runtime& rt, char** environment) {
+void PrintStartupNotice(Runtime& rt, char** environment, bool on_terminal) {
   static constexpr char kName[] = "NO87=";
   for (char** entry = environment; entry && *entry; ++entry) {
     if (std::strncmp(*entry, kName, sizeof kName - 1) != 0) continue;
     const char* value = *entry + sizeof kName - 1;
     while (*value == ' ') ++value;
     if (*value == '\0') return;
-    for (; *value; ++value) rt.out.sink->Put(static_cast<uint8_t>(*value));
+    bool utf8 = on_terminal &&
+                LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+    for (; *value; ++value)
+      PutNoticeByte(*rt.out.sink, static_cast<uint8_t>(*value), on_terminal, utf8);
     rt.out.sink->Put('\r');
     rt.out.sink->Put('\n');
     return;
@@ -63,7 +86,7 @@ void WaitForAnyKey(Runtime& rt) {
 void StartUp(Runtime& rt, char** environment, const StandardHandles& handles) {
   rt.variables = Variables{};
   rt.pending_error = 0;
-  PrintStartupNotice(rt, environment);
+  PrintStartupNotice(rt, environment, handles.output_is_terminal);
   rt.out.sink->Flush();  // before the terminal is asked where its cursor is
   // The dialogue's record is a constant that passes: the failure is kept for a record that
   // would not (error_report_test.cpp raises it).
@@ -71,13 +94,14 @@ void StartUp(Runtime& rt, char** environment, const StandardHandles& handles) {
   if (!OptionWordAccepted(kDialogueModule.option_word))
     RaiseError(rt, message::kInitializationError);
 
+  // Every signal that would end the program other than those ignored here first puts the
+  // terminal and the streams in order, from before raw mode is taken.
   IgnoreInterruptAndLostReader();
   InstallFaultHandlers(rt);
+  CatchEndingSignals();
 
   StartScreen(rt.screen);
   rt.routing = DecideRouting(!handles.input_is_terminal, !handles.output_is_terminal);
-  // Gathered output is written out however the run ends, also when a signal ends it.
-  if (rt.routing.text_to_stream) CatchEndingSignals();
   rt.run.ready = true;
 }
 

@@ -5,8 +5,8 @@ namespace kestrel {
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr int kLastStyle = 6;     // the styles a terminal can report, 0 (its default) to 6
-constexpr size_t kLongest = 16;   // of a style answer, as far as it is looked for
+constexpr int kLastStyle = 6;      // the styles a terminal can report, 0 (its default) to 6
+constexpr size_t kLongest = 16;    // of a style answer, as far as it is looked for
 constexpr size_t kMostDigits = 5;  // of a number in a cursor report
 
 // The style in the text of a style answer: digits (none for 0), then " q"; -1 for other text.
@@ -22,16 +22,16 @@ int StyleInReport(const uint8_t* text, size_t length) {
 
 }  // namespace
 
-Answer AnswerParser::CursorReportAt(const uint8_t* p, size_t available) {
+Answer AnswerParser::CursorReportAt(const uint8_t* bytes, size_t count) {
   size_t i = 0;
-  if (available < 6 || p[i++] != kEsc || p[i++] != '[') return {};
+  if (count < 6 || bytes[i++] != kEsc || bytes[i++] != '[') return {};
   int numbers[2] = {0, 0};
   for (int k = 0; k < 2; ++k) {
     size_t first = i;
-    while (i < available && p[i] >= '0' && p[i] <= '9' && i - first < kMostDigits)
-      numbers[k] = numbers[k] * 10 + (p[i++] - '0');
+    while (i < count && bytes[i] >= '0' && bytes[i] <= '9' && i - first < kMostDigits)
+      numbers[k] = numbers[k] * 10 + (bytes[i++] - '0');
     uint8_t separator = k == 0 ? ';' : 'R';
-    if (i == first || i >= available || p[i++] != separator) return {};
+    if (i == first || i >= count || bytes[i++] != separator) return {};
   }
   Answer answer;
   answer.length = i;
@@ -40,28 +40,29 @@ Answer AnswerParser::CursorReportAt(const uint8_t* p, size_t available) {
   return answer;
 }
 
-Answer AnswerParser::StyleReportAt(const uint8_t* p, size_t available) {
-  if (available < 7 || p[0] != kEsc || p[1] != 'P' || (p[2] != '0' && p[2] != '1') || p[3] != '$' ||
-      p[4] != 'r')
+Answer AnswerParser::StyleReportAt(const uint8_t* bytes, size_t count) {
+  if (count < 7 || bytes[0] != kEsc || bytes[1] != 'P' || (bytes[2] != '0' && bytes[2] != '1') ||
+      bytes[3] != '$' || bytes[4] != 'r')
     return {};
   size_t end = 5;
-  while (end + 1 < available && end < kLongest && !(p[end] == kEsc && p[end + 1] == '\\')) ++end;
-  if (end + 1 >= available || p[end] != kEsc || p[end + 1] != '\\') return {};
+  while (end + 1 < count && end < kLongest && !(bytes[end] == kEsc && bytes[end + 1] == '\\'))
+    ++end;
+  if (end + 1 >= count || bytes[end] != kEsc || bytes[end + 1] != '\\') return {};
   Answer answer;
   answer.length = end + 2;
-  answer.style = StyleInReport(p + 5, end - 5);
+  answer.style = StyleInReport(bytes + 5, end - 5);
   return answer;
 }
 
-bool AnswerParser::MayStartAnswer(const uint8_t* p, size_t available) {
-  if (available == 0 || p[0] != kEsc) return false;
-  if (available == 1) return true;
-  if (p[1] == 'P') return available < kLongest;
-  if (p[1] != '[') return false;
+bool AnswerParser::MayStartAnswer(const uint8_t* bytes, size_t count) {
+  if (count == 0 || bytes[0] != kEsc) return false;
+  if (count == 1) return true;
+  if (bytes[1] == 'P') return count < kLongest;
+  if (bytes[1] != '[') return false;
   int separators = 0;
-  for (size_t i = 2; i < available; ++i) {
-    if (p[i] == ';' && ++separators == 1) continue;
-    if (p[i] < '0' || p[i] > '9') return false;
+  for (size_t i = 2; i < count; ++i) {
+    if (bytes[i] == ';' && ++separators == 1) continue;
+    if (bytes[i] < '0' || bytes[i] > '9') return false;
   }
   return true;
 }

@@ -12,7 +12,7 @@ namespace kestrel {
 // An answer found at the start of some bytes; length 0 when there is none there.
 struct Answer {
   size_t length = 0;
-  int row = 0;     // of a cursor report
+  int row = 0;  // of a cursor report
   int column = 0;
   int style = -1;  // of a style answer: the style reported, -1 for none
 };

@@ -24,7 +24,9 @@ class InputQueue {
   // The first byte; the queue must not be empty.
   int Pop() { return bytes_[start_++]; }
   // Whether the queued bytes could be the start of an answer still coming.
-  bool MayStartAnswer() const { return AnswerParser::MayStartAnswer(bytes_ + start_, end_ - start_); }
+  bool MayStartAnswer() const {
+    return AnswerParser::MayStartAnswer(bytes_ + start_, end_ - start_);
+  }
   // The first cursor report queued, taken out; false when there is none.
   bool TakeCursorReport(int& row, int& column);
   // The first style answer queued, taken out; style is what it reports (-1 for none).

@@ -2,23 +2,16 @@
 #include "terminal_encoding/restore_sequences.h"
 
 namespace kestrel {
-namespace {
 
-// A small text buffer that only async-signal-safe code touches.
-struct SequenceText {
-  char* bytes;
-  size_t length = 0;
-  void Add(const char* text) {
-    while (*text && length < kRestoreSequenceRoom) bytes[length++] = *text++;
-  }
-  void AddNumber(int value) {
-    char digits[10];
-    size_t count = WriteDecimal(value, digits);
-    for (size_t i = 0; i < count && length < kRestoreSequenceRoom; ++i) bytes[length++] = digits[i];
-  }
-};
+void SequenceText::Add(const char* text) {
+  while (*text && length < sizeof bytes) bytes[length++] = *text++;
+}
 
-}  // namespace
+void SequenceText::AddNumber(int value) {
+  char digits[10];
+  size_t count = WriteDecimal(value, digits);
+  for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = digits[i];
+}
 
 size_t WriteDecimal(int value, char* out) {
   char reversed[10];
@@ -32,8 +25,8 @@ size_t WriteDecimal(int value, char* out) {
 }
 
 // ESC 7 and ESC 8 keep the cursor where it is around what moves it.
-size_t WriteRestoreSequence(const ScreenNotes& notes, char* out) {
-  SequenceText text{out};
+SequenceText RestoreSequence(const ScreenNotes& notes) {
+  SequenceText text;
   if (notes.bottom_row > 0) {
     text.Add("\0337\033[");
     text.AddNumber(notes.bottom_row);
@@ -46,11 +39,11 @@ size_t WriteRestoreSequence(const ScreenNotes& notes, char* out) {
     text.Add(" q");
   }
   if (notes.hidden) text.Add("\033[?25h");
-  return text.length;
+  return text;
 }
 
-size_t WriteResumeSequence(const ScreenNotes& notes, char* out) {
-  SequenceText text{out};
+SequenceText ResumeSequence(const ScreenNotes& notes) {
+  SequenceText text;
   if (notes.region_top > 0) {
     text.Add("\0337\033[");
     text.AddNumber(notes.region_top);
@@ -64,7 +57,7 @@ size_t WriteResumeSequence(const ScreenNotes& notes, char* out) {
     text.Add(" q");
   }
   if (notes.hidden) text.Add("\033[?25l");
-  return text.length;
+  return text;
 }
 
 }  // namespace kestrel

@@ -13,14 +13,19 @@ namespace kestrel {
 // The decimal digits of value (0 or more) into out, which has room for 10; returns how many.
 size_t WriteDecimal(int value, char* out);
 
-// Room enough for either sequence.
-inline constexpr size_t kRestoreSequenceRoom = 96;
+// The bytes of a sequence, in room enough for either of them.
+struct SequenceText {
+  char bytes[96];
+  size_t length = 0;
+  void Add(const char* text);
+  void AddNumber(int value);
+};
 
 // The key line blanked, the whole screen scrolling, the cursor's shape and visibility as found;
-// the cursor stays where it is. Returns the length written into out.
-size_t WriteRestoreSequence(const ScreenNotes& notes, char* out);
+// the cursor stays where it is.
+SequenceText RestoreSequence(const ScreenNotes& notes);
 
 // The program's scroll region, cursor style and hidden cursor again, after it was continued.
-size_t WriteResumeSequence(const ScreenNotes& notes, char* out);
+SequenceText ResumeSequence(const ScreenNotes& notes);
 
 }  // namespace kestrel

@@ -22,12 +22,12 @@ struct LinkStart {
 // The part of the screen's state that an abrupt end (a signal, a console event) must undo,
 // kept up to date by the encoder for a device that can end abruptly.
 struct ScreenNotes {
-  bool hidden = false;    // the cursor is hidden
-  int style = 0;          // the cursor style set; 0: as found
-  int saved_style = 0;    // the style found at start; 0: the terminal's default
-  int region_top = 0;     // 0, 0: the whole screen scrolls
+  bool hidden = false;  // the cursor is hidden
+  int style = 0;        // the cursor style set; 0: as found
+  int saved_style = 0;  // the style found at start; 0: the terminal's default
+  int region_top = 0;   // 0, 0: the whole screen scrolls
   int region_bottom = 0;
-  int bottom_row = 0;     // the row of the key line drawn; 0: nothing of ours there
+  int bottom_row = 0;  // the row of the key line drawn; 0: nothing of ours there
 };
 
 class TerminalLink {

@@ -18,6 +18,17 @@
 namespace kestrel::testing {
 namespace {
 
+// The program the runs start: the one built beside the tests, or the one that
+// KESTREL_PROGRAM_UNDER_TEST names (another build of it, such as the Windows program behind a
+// script that runs it under wine), whose output must be the same bytes.
+const char* ProgramUnderTest() {
+  static const char* const program = [] {
+    const char* other = std::getenv("KESTREL_PROGRAM_UNDER_TEST");
+    return other != nullptr && *other != '\0' ? other : KESTREL_BINARY;
+  }();
+  return program;
+}
+
 std::string WriteTempFile(const std::string& contents) {
   char path[] = "/tmp/kestrel-e2e-XXXXXX";
   int fd = mkstemp(path);
@@ -107,13 +118,6 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
   return -1;
 }
 
-// The program the tests run: the Linux build, unless KESTREL_PROGRAM_UNDER_TEST names another
-// build of it that takes the same streams (the WebAssembly build's node command).
-const char* ProgramUnderTest() {
-  const char* other = getenv("KESTREL_PROGRAM_UNDER_TEST");
-  return other != nullptr && *other != '\0' ? other : KESTREL_BINARY;
-}
-
 [[noreturn]] void ExecChild(const RunSetup& setup, int input_fd, int output_fd, int error_fd) {
   // Descriptors 0 and 1 are set up exactly as asked; a closed one stays closed.
   if (input_fd >= 0)
@@ -199,6 +203,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 RunResult RunKestrel(const RunSetup& setup) {
+  ProgramUnderTest();  // looked up here: the child only reads it
   std::string temp_path;
   int pipe_writer = -1;
   int capture_reader = -1;

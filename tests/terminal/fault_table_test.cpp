@@ -83,7 +83,10 @@ class FaultRun {
   void Start(const std::string& prefix = "", const std::string& suffix = "",
              const std::string& prelude = kClear) {
     mkfifo(session.PathOf("continue.fifo").c_str(), 0600);
-    std::ofstream(session.PathOf("row.sh")) << RowScript(prefix + kProgram + suffix);
+    // The shell runs the program by a short name in its own folder: `fg` writes the job's
+    // command line on the screen, which must not depend on where the build tree lies.
+    symlink(kProgram.c_str(), session.PathOf("kestrel").c_str());
+    std::ofstream(session.PathOf("row.sh")) << RowScript(prefix + "./kestrel" + suffix);
     session.Start("bash row.sh", prelude);
     main_pane = {"main", Tty("main")};
   }

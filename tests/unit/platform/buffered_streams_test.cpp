@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "platform/streams.h"
-#include "terminal_encoding/flushing_source.h"
 #include "program/dialogue.h"
 #include "support/recording_screen.h"
 #include "support/runtime_rig.h"
+#include "terminal_encoding/flushing_source.h"
 
 namespace kestrel {
 namespace {

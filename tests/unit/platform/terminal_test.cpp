@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "terminal_encoding/glyphs.h"
 #include "support/pty_peer.h"
+#include "terminal_encoding/glyphs.h"
 
 namespace kestrel {
 namespace {
@@ -276,28 +276,37 @@ struct OutputCase {
 TEST(TerminalOutput, SendsThesePositionedSequences) {
   const OutputCase cases[] = {
       {"cells at the cursor",
-       [](Terminal& t) { t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
+       [](Terminal& t) { t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); },
+       "hi"},
       {"cells elsewhere",
        [](Terminal& t) { t.encoder().PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
        "\x1b[3;5Hhi"},
       {"cells further along the row",
-       [](Terminal& t) { t.encoder().PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); }, "\x1b[9Gx"},
+       [](Terminal& t) { t.encoder().PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); },
+       "\x1b[9Gx"},
       {"cells beyond the right edge are cut",
-       [](Terminal& t) { t.encoder().PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); },
+       [](Terminal& t) {
+         t.encoder().PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4);
+       },
        "\x1b[2;79Hab"},
       {"cells below the screen are dropped",
-       [](Terminal& t) { t.encoder().PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); }, ""},
+       [](Terminal& t) { t.encoder().PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); },
+       ""},
       {"a glyph",
-       [](Terminal& t) { t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
+       [](Terminal& t) {
+         t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2);
+       },
        "\xe2\x98\xba\xe2\x96\x88"},
       {"scroll the window", [](Terminal& t) { t.encoder().ScrollUp(1, 24); }, "\033[24;1H\033D"},
       {"a window of one row is blanked", [](Terminal& t) { t.encoder().ScrollUp(1, 1); }, "\x1b[K"},
-      {"blank part of a row", [](Terminal& t) { t.encoder().BlankRect(4, 3, 4, 40); }, "\x1b[4;3H\x1b[38X"},
+      {"blank part of a row", [](Terminal& t) { t.encoder().BlankRect(4, 3, 4, 40); },
+       "\x1b[4;3H\x1b[38X"},
       {"blank to the end of rows", [](Terminal& t) { t.encoder().BlankRect(1, 1, 2, 80); },
        "\x1b[K\x1b[2;1H\x1b[K"},
       {"the window's scrolling region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 24); },
        "\x1b[m\x1b[1;24r"},
-      {"hide the cursor", [](Terminal& t) { t.encoder().SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
+      {"hide the cursor", [](Terminal& t) { t.encoder().SetCursorShape(CursorShape::Hidden); },
+       "\x1b[?25l"},
       {"an underline where it is placed",
        [](Terminal& t) {
          t.encoder().PlaceCursor(5, 6);
@@ -333,7 +342,8 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
 }
 
 void Put(Terminal& terminal, int row, int column, const char* text) {
-  terminal.encoder().PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  terminal.encoder().PutCells(row, column, reinterpret_cast<const uint8_t*>(text),
+                              std::strlen(text));
 }
 
 // After "hello" at (1, 1), with the cursor behind it: what a later step sends. Cells that
