@@ -68,14 +68,21 @@ std::string ParseQuoted(const std::string& text, size_t& at) {
     }
     char escape = text[++at];
     switch (escape) {
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u':
         AppendUtf8(out, static_cast<unsigned>(std::stoul(text.substr(at + 1, 4), nullptr, 16)));
         at += 4;
         break;
-      default: out += escape;
+      default:
+        out += escape;
     }
   }
   ++at;
@@ -201,8 +208,8 @@ class ScenarioRun {
 
   bool Matches(const Screen& s, const ScreenWanted& wanted) {
     if (!Session::Matches(s, wanted.rows, wanted.cursor)) return false;
-    if (wanted.region && (s.scroll_top != wanted.region->first ||
-                          s.scroll_bottom != wanted.region->second))
+    if (wanted.region &&
+        (s.scroll_top != wanted.region->first || s.scroll_bottom != wanted.region->second))
       return false;
     if (!wanted.visible.empty() && s.cursor_visible != (wanted.visible == "yes")) return false;
     return wanted.shape.empty() || LastShape(Output()) == wanted.shape;
@@ -262,13 +269,12 @@ class ScenarioRun {
     } else if (verb == "resize") {
       int rows = std::stoi(step.words.at(1));
       session_.Tmux("resize-window -t main -x " + step.words.at(0) + " -y " + step.words[1]);
-      Screen s = session_.WaitFor([&](const Screen& now) {
-        return static_cast<int>(now.rows.size()) == rows;
-      });
+      Screen s = session_.WaitFor(
+          [&](const Screen& now) { return static_cast<int>(now.rows.size()) == rows; });
       ASSERT_EQ(static_cast<int>(s.rows.size()), rows);
     } else if (verb == "running") {
-      ASSERT_FALSE(session_.WaitForExit(std::chrono::milliseconds(std::stoi(step.words.at(0))))
-                       .has_value())
+      ASSERT_FALSE(
+          session_.WaitForExit(std::chrono::milliseconds(std::stoi(step.words.at(0)))).has_value())
           << "the program ended";
     } else if (verb == "press-until-exit") {
       auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
