@@ -31,6 +31,7 @@ void CatchEndingSignals() {}
 
 // WebAssembly's floating point arithmetic has no traps: nothing to catch.
 void CatchArithmeticFaults(void (*)(ArithmeticFault)) {}
+void StopTakingArithmeticFaults() {}
 
 void PauseNs(long ns) {
   if (ns > 0) web::HostPause(static_cast<int>(ns / 1'000'000));

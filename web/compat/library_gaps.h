@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
+#include <charconv>
 #include <compare>
+#include <cstdlib>
+#include <cstring>
 
 namespace std {
 #if !defined(__cpp_lib_bit_cast)
@@ -23,6 +27,30 @@ constexpr auto lexicographical_compare_three_way(First a, First a_end, Second b,
   }
   return a != a_end ? strong_ordering::greater
                     : b != b_end ? strong_ordering::less : strong_ordering::equal;
+}
+#endif
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 170000
+// Decimal texts to floating point, from the C library's strtof and strtod, which are correctly
+// rounded in musl; texts longer than 511 characters are cut there.
+template <class Float, Float (*kConvert)(const char*, char**)>
+from_chars_result FromCharsByC(const char* first, const char* last, Float& value) {
+  char text[512];
+  size_t length = std::min<size_t>(last - first, sizeof text - 1);
+  std::memcpy(text, first, length);
+  text[length] = '\0';
+  char* end = nullptr;
+  errno = 0;
+  Float converted = kConvert(text, &end);
+  if (end == text) return {first, errc::invalid_argument};
+  if (errno == ERANGE) return {first + (end - text), errc::result_out_of_range};
+  value = converted;
+  return {first + (end - text), errc{}};
+}
+inline from_chars_result from_chars(const char* first, const char* last, float& value) {
+  return FromCharsByC<float, std::strtof>(first, last, value);
+}
+inline from_chars_result from_chars(const char* first, const char* last, double& value) {
+  return FromCharsByC<double, std::strtod>(first, last, value);
 }
 #endif
 }  // namespace std
