@@ -156,3 +156,11 @@ add_test(NAME browser_scenarios
                  ${KESTREL_SITE_DIR} ${PROJECT_SOURCE_DIR}/tests/terminal/scenarios.txt
                  ${CMAKE_BINARY_DIR}/browser-screenshots)
 set_tests_properties(browser_scenarios PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 900)
+
+# The page around the terminal: status line, Run again, NO87, Answers from a file against the
+# Linux binary, focus, screen reader mode, no foreign requests, the site's size (label browser).
+add_test(NAME browser_page
+         COMMAND ${KESTREL_WITH_LINUX} ${KESTREL_LINUX_TREE}/kestrel ${KESTREL_NODE}
+                 ${PROJECT_SOURCE_DIR}/tests/browser/page_test.js ${KESTREL_SITE_DIR}
+                 ${KESTREL_LINUX_TREE}/kestrel)
+set_tests_properties(browser_page PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -25,7 +25,10 @@ constexpr uint8_t kWidgetErase = 0x7F;
 // What a run keeps, in static storage as on Linux.
 struct Process {
   kestrel::Runtime rt;
+  // Standard output: the page's output of a redirected run; a run on the terminal writes its
+  // standard output to the terminal, as a Linux program whose output is the terminal does.
   kestrel::web::HostSink standard_output{kestrel::web::kOutputStream};
+  kestrel::web::HostSink terminal_output{kestrel::web::kTerminalStream};
   kestrel::web::HostSource standard_input;
   kestrel::web::BrowserLink link;
   kestrel::ScreenEncoder screen{link};
@@ -54,7 +57,7 @@ char** TakeEnvironment(Process& p) {
 extern "C" EMSCRIPTEN_KEEPALIVE void kestrel_run(int on_terminal) {
   Process& p = process;
   kestrel::Runtime& rt = p.rt;
-  rt.out.sink = &p.standard_output;
+  rt.out.sink = on_terminal != 0 ? &p.terminal_output : &p.standard_output;
   rt.keys.stream = &p.standard_input;
   kestrel::StandardHandles handles;
   handles.input_is_terminal = on_terminal != 0;

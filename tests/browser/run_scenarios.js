@@ -10,25 +10,10 @@ const fs = require('fs');
 const path = require('path');
 const { loadScenarios } = require('./scenario_table.js');
 const { serve } = require('./static_server.js');
+const { launchChromium } = require('./chromium.js');
 
 const [siteDir, scenariosFile, screenshotDir, filter] = process.argv.slice(2);
 const kDeadlineMs = 15000;
-
-function skip(reason) {
-  console.log(`skipped: ${reason}`);
-  process.exit(process.env.KESTREL_REQUIRE_WEB ? 1 : 77);
-}
-
-// Chromium from the system (Debian's chromium package), never a browser download.
-function findChromium() {
-  for (const dir of (process.env.PATH || '/usr/bin').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) return file;
-    }
-  }
-  return null;
-}
 
 // tmux's key names as the browser's keyboard names them.
 const kKeyNames = {
@@ -187,22 +172,8 @@ async function runScenario(browser, url, scenario) {
 }
 
 async function main() {
-  const chromiumPath = findChromium();
-  if (!chromiumPath) skip('no chromium on PATH (apt-get install chromium)');
-  let chromium;
-  try {
-    ({ chromium } = require(path.resolve(siteDir, '../npm/node_modules/playwright-core')));
-  } catch (error) {
-    skip('playwright-core is not installed (npm ci in the web build)');
-  }
-  if (!fs.existsSync(path.join(siteDir, 'kestrel.wasm'))) skip(`no site in ${siteDir}`);
   if (screenshotDir) fs.mkdirSync(screenshotDir, { recursive: true });
-  // Playwright starts the browser headless, without its sandbox, on a fresh profile of its own.
-  const browser = await chromium.launch({
-    executablePath: chromiumPath,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-           '--disable-component-update', '--disable-sync'],
-  });
+  const browser = await launchChromium(siteDir);
   const site = await serve(siteDir);
   let failed = 0;
   try {
