@@ -26,6 +26,7 @@ struct RestoreState {
   volatile sig_atomic_t region_top = 0;   // 0: the whole screen scrolls
   volatile sig_atomic_t region_bottom = 0;
   volatile sig_atomic_t bottom_row = 0;
+  volatile sig_atomic_t kind = 0;  // the TerminalKind, how the cursor style is set
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   bool ending_caught = false;
@@ -64,6 +65,7 @@ ScreenNotes NotesNow() {
   notes.region_top = state.region_top;
   notes.region_bottom = state.region_bottom;
   notes.bottom_row = state.bottom_row;
+  notes.kind = static_cast<TerminalKind>(state.kind);
   return notes;
 }
 
@@ -240,6 +242,7 @@ void RestoreTerminalFromSignal() {
 
 // The region's top goes last, after a 0: a signal in between never sees it half set.
 void NoteScreenForSignals(const ScreenNotes& notes) {
+  state.kind = static_cast<sig_atomic_t>(notes.kind);
   state.hidden = notes.hidden ? 1 : 0;
   state.style = notes.style;
   state.saved_style = notes.saved_style;

@@ -14,9 +14,6 @@ namespace {
 constexpr int kCursorReportWaitMs = 500;
 // How long the rest of a late answer may take once its first bytes have come.
 constexpr int kReportRestWaitMs = 200;
-// Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
-constexpr int kUnderlineStyle = 3;
-constexpr int kBlockStyle = 1;
 constexpr char kEsc = '\x1b';
 
 // The questions asked at start: the cursor style (DECRQSS for DECSCUSR), the cursor position,
@@ -29,8 +26,10 @@ constexpr char kAskSize[] =
     "7\x1b[999;999H\x1b[6n\x1b"
     "8";
 
-int StyleFor(CursorShape shape) {
-  return shape == CursorShape::Insert ? kBlockStyle : kUnderlineStyle;
+// An underline while overwriting, a block while inserting, in the styles of the kind.
+int StyleFor(TerminalKind kind, CursorShape shape) {
+  CursorStyles styles = CursorStylesOf(kind);
+  return shape == CursorShape::Insert ? styles.block : styles.underline;
 }
 
 // A cursor move as sent: CSI a ; b final, each number left out when it is 0.
@@ -525,10 +524,11 @@ void ScreenEncoder::SetCursorShape(CursorShape shape) {
   }
   // The shape found at start goes back as the terminal reported it (0, its default, when it
   // did not say); the styles of ours are never 0.
-  int style = shape == CursorShape::Saved ? 0 : StyleFor(shape);
+  int style = shape == CursorShape::Saved ? 0 : StyleFor(options_.kind, shape);
   if (style != notes_.style) {
-    AppendCsi(style == 0 ? notes_.saved_style : style, 0, ' ');
-    Append("q", 1);
+    char sequence[16];
+    Append(sequence,
+           WriteCursorStyle(options_.kind, style == 0 ? notes_.saved_style : style, sequence));
     notes_.style = style;
   }
   ShowAtWantedPlace();

@@ -33,7 +33,10 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   ScreenEncoder(const ScreenEncoder&) = delete;
   ScreenEncoder& operator=(const ScreenEncoder&) = delete;
 
-  void Configure(const EncoderOptions& options) { options_ = options; }
+  void Configure(const EncoderOptions& options) {
+    options_ = options;
+    notes_.kind = options.kind;
+  }
 
   // The device's settings for the run, the size, the cursor position and style (asked with one
   // bounded wait); a size of 0 is asked of the terminal too.

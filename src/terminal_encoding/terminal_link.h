@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terminal_encoding/terminal_kind.h"
+
 namespace kestrel {
 
 // How a wait for input ended: bytes came, the time ran out, a signal (or the like) cut it
@@ -28,6 +30,7 @@ struct ScreenNotes {
   int region_top = 0;   // 0, 0: the whole screen scrolls
   int region_bottom = 0;
   int bottom_row = 0;  // the row of the key line drawn; 0: nothing of ours there
+  TerminalKind kind = TerminalKind::Xterm;  // how the cursor style is set
 };
 
 class TerminalLink {

@@ -194,8 +194,9 @@ TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
   EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
 }
 
-// The Linux console would show the shape question's text: only the position is asked there,
-// and the terminal's default shape is what goes back.
+// The Linux console would show the shape question's text: only the position is asked there.
+// Its own cursor sequence sets the shape (a block, CSI ? 6 c), and its default (CSI ? 0 c) is
+// what goes back.
 TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   const char* term = getenv("TERM");
   const std::string saved = term != nullptr ? term : "";
@@ -212,7 +213,7 @@ TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   terminal.encoder().SetCursorShape(CursorShape::Insert);
   terminal.encoder().SetCursorShape(CursorShape::Saved);
   terminal.encoder().Release();
-  EXPECT_NE(pty.ReadUntil("\x1b[0 q").find("\x1b[1 q\x1b[0 q"), std::string::npos);
+  EXPECT_NE(pty.ReadUntil("\x1b[?0c").find("\x1b[?6c\x1b[?0c"), std::string::npos);
 }
 
 // A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
