@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/streams.h"
 #include "ports/system_services.h"
@@ -87,7 +88,7 @@ void WriteResume() { WriteAll(ResumeSequence(NotesNow())); }
 // Settings and screen state as found, without giving up the saved ones.
 void PutBack() {
   WriteRestore();
-  tcsetattr(state.fd, TCSANOW, &state.saved);
+  if (HoldsSettings(state.fd, state.raw)) tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
 void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
@@ -221,6 +222,15 @@ void EndFromSignal(int signal_number) {
   FlushOutputFromSignal();
   SettleInputFromSignal();
   EndBy(signal_number);
+}
+
+// The fields a program sets; a difference in any of them is another program's change.
+bool HoldsSettings(int fd, const termios& ours) {
+  termios now{};
+  if (tcgetattr(fd, &now) != 0) return false;
+  return now.c_iflag == ours.c_iflag && now.c_oflag == ours.c_oflag &&
+         now.c_cflag == ours.c_cflag && now.c_lflag == ours.c_lflag &&
+         std::memcmp(now.c_cc, ours.c_cc, sizeof now.c_cc) == 0;
 }
 
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
