@@ -106,6 +106,7 @@ LinkStart TerminalDevice::Begin() {
   start.taken = true;
   // Output settings that would turn a carriage return into a line feed, or drop it.
   start.carriage_return = (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
+  start.line_feed_returns = (saved_.c_oflag & OPOST) != 0 && (saved_.c_oflag & ONLCR) != 0;
   return start;
 }
 

@@ -17,8 +17,9 @@ enum class InputWait { Got, TimedOut, Interrupted, Gone };
 
 // What the device tells the encoder when it takes the terminal for the run.
 struct LinkStart {
-  bool taken = false;           // the device's settings are the program's now (raw mode)
-  bool carriage_return = true;  // a carriage return reaches the terminal as such
+  bool taken = false;              // the device's settings are the program's now (raw mode)
+  bool carriage_return = true;     // a carriage return reaches the terminal as such
+  bool line_feed_returns = false;  // a line feed reaches it as a carriage return and line feed
 };
 
 // The part of the screen's state that an abrupt end (a signal, a console event) must undo,
