@@ -95,13 +95,17 @@ LinkStart TerminalDevice::Begin() {
   termios raw = RawSettings(saved_, reads_keys_);
   int queued = 0;
   if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return {};
+  // Armed before the settings change: a signal in between then puts back what is there anyway.
+  ArmTerminalRestore(fd_, saved_, raw);
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    DisarmTerminalRestore();
+    return {};
+  }
   raw_ = true;
   // As the terminal holds them: what the end compares with, to leave another program's alone.
   if (tcgetattr(fd_, &ours_) != 0) ours_ = raw;
   raw = ours_;
   if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
-  ArmTerminalRestore(fd_, saved_, raw);
   LinkStart start;
   start.taken = true;
   // Output settings that would turn a carriage return into a line feed, or drop it.
@@ -129,18 +133,29 @@ long TerminalDevice::NowMs() {
   return now.tv_sec * 1000L + now.tv_nsec / 1'000'000L;
 }
 
+// One byte per call, whatever the room: a byte the dialogue does not take stays in the terminal
+// for whoever reads it next (the shell, after the last answer). Keys come at the speed of
+// typing; for a paste, the bytes the terminal says it holds are read without a wait before
+// each, and 100 KB still go in at once (bench/terminal_paste.py).
 InputWait TerminalDevice::Read(uint8_t* into, size_t room, int timeout_ms, size_t& got) {
-  pollfd ready{fd_, POLLIN, 0};
-  int polled = poll(&ready, 1, timeout_ms);
-  if (polled < 0) return errno == EINTR ? InputWait::Interrupted : InputWait::Gone;
-  if (polled == 0) return InputWait::TimedOut;
-  if ((ready.revents & POLLIN) == 0) return InputWait::Gone;
-  ssize_t count = read(fd_, into, room);
+  if (room == 0) return InputWait::Gone;
+  if (ready_ == 0) {
+    pollfd ready{fd_, POLLIN, 0};
+    int polled = poll(&ready, 1, timeout_ms);
+    if (polled < 0) return errno == EINTR ? InputWait::Interrupted : InputWait::Gone;
+    if (polled == 0) return InputWait::TimedOut;
+    if ((ready.revents & POLLIN) == 0) return InputWait::Gone;
+    int queued = 0;
+    ready_ = ioctl(fd_, FIONREAD, &queued) == 0 && queued > 1 ? static_cast<size_t>(queued) : 1;
+  }
+  ssize_t count = read(fd_, into, 1);
   if (count > 0) {
-    got = static_cast<size_t>(count);
+    --ready_;
+    got = 1;
     UndoCookedEnter(into, got);
     return InputWait::Got;
   }
+  ready_ = 0;
   return count < 0 && (errno == EINTR || errno == EAGAIN) ? InputWait::Interrupted
                                                           : InputWait::Gone;
 }
@@ -156,6 +171,7 @@ void TerminalDevice::UndoCookedEnter(uint8_t* bytes, size_t count) {
 
 void TerminalDevice::DropPendingInput() {
   cooked_left_ = 0;
+  ready_ = 0;
   tcflush(fd_, TCIFLUSH);
 }
 

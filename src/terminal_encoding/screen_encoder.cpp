@@ -278,6 +278,9 @@ int ScreenEncoder::NextQueuedByte() {
   }
 }
 
+// Keys that are there already are taken before the screen is brought up to date, so that a
+// paste is drawn as a whole rather than key by key, also from a link that hands over one byte
+// at a time.
 int ScreenEncoder::ReadByte(int timeout_ms) {
   int byte = ReadTerminalByte(timeout_ms);
   return plain() ? PlainKey(byte, timeout_ms) : byte;
@@ -285,6 +288,10 @@ int ScreenEncoder::ReadByte(int timeout_ms) {
 
 int ScreenEncoder::ReadTerminalByte(int timeout_ms) {
   if (!input_.empty()) {
+    int byte = NextQueuedByte();
+    if (byte >= 0) return byte;
+  }
+  if (timeout_ms != 0 && FillInput(0) == InputWait::Got) {
     int byte = NextQueuedByte();
     if (byte >= 0) return byte;
   }

@@ -175,8 +175,14 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
 
 // Many short rejected lines: every one answered, memory flat, and the program finishes.
 TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
+  // Measured against a short run from this same process, as above: the child's peak counts
+  // what it shared with this process before exec, which a sanitizer build makes large.
   std::string path = MakeBigFile(128u << 10, "x\r\n");
   ASSERT_FALSE(path.empty());
+  RunSetup small;
+  small.input = kGoodInput;
+  long baseline = RunKestrel(small).max_rss_kb;
+
   RunSetup setup;
   setup.input_path = path;
   setup.output_kind = OutputKind::File;
@@ -185,7 +191,7 @@ TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
   unlink(path.c_str());
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_TRUE(EndsWith(run.output, kEarlyEnd));
-  EXPECT_LT(run.max_rss_kb, 16 * 1024);
+  EXPECT_LT(run.max_rss_kb, baseline + 2048);
 }
 
 // What the program does not take of a file is left for whoever reads it next.

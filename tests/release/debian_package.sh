@@ -3,11 +3,13 @@
 # The source release and the Debian package, checked as a distribution would take them:
 #  1. the source tarball (tools/source-tarball.sh) holds exactly the files git tracks at HEAD,
 #     with their contents and executable bits, and no build tree;
-#  2. the package is built from that tarball with dpkg-buildpackage, which runs the unit tests;
-#  3. a second build, later, in another folder, with another time zone and umask and without
-#     the tests, gives byte-identical .deb files (diffoscope shows what differs if they do not),
-#     and a second tarball is byte-identical to the first;
-#  4. lintian --pedantic --display-info reports nothing that the override file does not explain;
+#  2. the source package and the binary packages are built from that tarball (as the upstream
+#     one) with dpkg-buildpackage, which runs the unit tests;
+#  3. a second build, later, in another folder, with another time zone and umask, as another
+#     user and without the tests, gives byte-identical .deb files (diffoscope shows what differs
+#     if they do not), and a second tarball is byte-identical to the first;
+#  4. lintian --pedantic --display-info reports nothing on the source and binary packages that
+#     their override files do not explain;
 #  5. the compiler and linker took every flag dpkg-buildflags gives, and hardening-check passes
 #     on the installed program;
 #  6. the package holds the program, which says the release's version, the manual page, the
@@ -20,7 +22,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-package.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# The scratch folder goes when all passed; after a failure it stays, with the build logs.
+trap 'if [ $? -eq 0 ]; then rm -rf "$work"; else echo "debian_package: kept $work" >&2; fi' EXIT
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8
 fail() {
@@ -46,12 +49,22 @@ fi
 echo "source tarball: $name.tar.gz, $(wc -l <"$work/files") files, exactly the tracked ones"
 
 # 2. and 3. Two builds of the tarball. Each leaves its .deb files beside its source folder.
+#    As root, the second build runs as nobody (the package needs no root to build).
 build() {
-  local dir=$1
+  local dir=$1 as=()
   shift
   mkdir -p "$dir"
   tar -xzf "$tarball" -C "$dir"
-  if ! (cd "$dir/$name" && env "$@" dpkg-buildpackage -us -uc -b >"$dir/build.log" 2>&1); then
+  if [ "$1" = as-nobody ]; then
+    shift
+    chmod 755 "$work"
+    chown -R nobody "$work/second"
+    as=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$dir")
+  fi
+  # Binary packages only, unless the upstream tarball is there for a source package.
+  local what=-b
+  [ ! -f "$dir/kestrel_$version.orig.tar.gz" ] || what=-F
+  if ! (cd "$dir/$name" && "${as[@]}" env "$@" dpkg-buildpackage -us -uc $what >"$dir/build.log" 2>&1); then
     tail -n 60 "$dir/build.log"
     fail "dpkg-buildpackage failed in $dir (log above)"
   fi
@@ -59,14 +72,19 @@ build() {
 first=$work/first
 second=$work/second/in/another/folder
 start=$SECONDS
+# The first build makes the source package too, from the tarball as the upstream one.
+mkdir -p "$first"
+cp "$tarball" "$first/kestrel_$version.orig.tar.gz"
 build "$first" DEB_BUILD_OPTIONS="parallel=$jobs" TZ=UTC
 grep -E '^[0-9]+% tests passed' "$first/build.log" ||
   fail "the build ran no unit tests (log: $first/build.log)"
 echo "build with the unit tests: $((SECONDS - start)) s"
 start=$SECONDS
-(umask 002 && build "$second" DEB_BUILD_OPTIONS="parallel=$jobs nocheck" DEB_BUILD_PROFILES=nocheck \
-  TZ=Asia/Tokyo)
-echo "second build, without the tests: $((SECONDS - start)) s"
+other_user=()
+[ "$(id -u)" -ne 0 ] || ! id nobody >/dev/null 2>&1 || other_user=(as-nobody)
+(umask 002 && build "$second" "${other_user[@]}" DEB_BUILD_OPTIONS="parallel=$jobs nocheck" \
+  DEB_BUILD_PROFILES=nocheck TZ=Asia/Tokyo)
+echo "second build, without the tests${other_user:+, as nobody}: $((SECONDS - start)) s"
 arch=$(dpkg --print-architecture)
 mapfile -t debs < <(cd "$first" && ls kestrel_"$version"-*_"$arch".deb kestrel-dbgsym_"$version"-*_"$arch".deb)
 different=0
@@ -83,8 +101,10 @@ tools/source-tarball.sh HEAD "$work/second" >/dev/null
 cmp "$tarball" "$work/second/$name.tar.gz" || fail "two tarballs of HEAD differ"
 echo "reproducible: $name.tar.gz"
 
-# 4. lintian judges the whole upload: both packages and the build information.
+# 4. lintian judges the whole upload: the source package, both binary packages and the build
+#    information.
 changes=$(ls "$first"/kestrel_*_"$arch".changes)
+grep -q " kestrel_$version-[^ ]*\.dsc$" "$changes" || fail "$changes holds no source package"
 echo "== lintian $(lintian --version | sed 's/^Lintian v//') --pedantic --display-info"
 lintian --pedantic --display-info "$changes" >"$work/lintian.txt" 2>"$work/lintian.err" || true
 # As root lintian says so on standard error; anything else there is shown and fails.
@@ -92,9 +112,11 @@ grep -v '^running with root privileges is not recommended!$' "$work/lintian.err"
   fail "lintian failed (above)"
 if [ -s "$work/lintian.txt" ]; then
   cat "$work/lintian.txt"
-  fail "lintian reports the tags above; explain each in debian/kestrel.lintian-overrides or fix it"
+  fail "lintian reports the tags above; fix each or explain it in debian/kestrel.lintian-overrides" \
+    "(the binary package) or debian/source/lintian-overrides"
 fi
-echo "lintian: nothing to report (the overrides and their reasons: debian/kestrel.lintian-overrides)"
+echo "lintian: nothing to report on $(basename "$changes") (the overrides and their reasons:" \
+  "debian/kestrel.lintian-overrides, debian/source/lintian-overrides)"
 
 # 5. Every compile of the program's sources has each of dpkg-buildflags' compiler flags and the
 #    program's link each of its linker flags, as the build asks for them (debian/rules).
@@ -154,13 +176,21 @@ done
 echo "package: $(wc -l <<<"$files") files as expected, each stamped $stamp (the changelog's time)"
 
 # 7. autopkgtest runs each test of debian/tests/control from the source folder's top, with the
-#    package's programs on the PATH and a scratch folder of its own in AUTOPKGTEST_TMP.
-tests=$(sed -n 's/^Tests: *//p' "$source_dir/debian/tests/control")
+#    package's programs on the PATH and a scratch folder of its own in AUTOPKGTEST_TMP, and
+#    fails a test that writes to standard error. Tests that depend on the package (@) and ask
+#    for nothing else are run so here; a control file that asks for more (other dependencies,
+#    restrictions, a Test-Command) needs autopkgtest itself, and stops the check until then.
+control=$source_dir/debian/tests/control
+unknown=$(grep -v -e '^#' -e '^$' -e '^Tests: ' -e '^Depends: @$' "$control" || true)
+[ -z "$unknown" ] || fail "debian/tests/control asks for what this check does not do: $unknown"
+tests=$(sed -n 's/^Tests: *//p' "$control")
 [ -n "$tests" ] || fail "debian/tests/control names no test"
 for test in $tests; do
   mkdir -p "$work/autopkgtest/$test"
   echo "== autopkgtest $test"
   (cd "$source_dir" && PATH="$scratch/usr/bin:$PATH" AUTOPKGTEST_TMP="$work/autopkgtest/$test" \
-    "debian/tests/$test") || fail "autopkgtest $test failed"
+    "debian/tests/$test" 2>"$work/autopkgtest/$test.stderr") || fail "autopkgtest $test failed"
+  [ ! -s "$work/autopkgtest/$test.stderr" ] ||
+    fail "autopkgtest $test wrote to standard error: $(cat "$work/autopkgtest/$test.stderr")"
 done
 echo "debian_package: $name builds, reproduces, passes lintian and its autopkgtest"
