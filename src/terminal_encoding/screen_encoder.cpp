@@ -154,7 +154,7 @@ void ScreenEncoder::AskTerminal(TerminalInfo& info, bool shape, bool size) {
 }
 
 TerminalInfo ScreenEncoder::Query() {
-  if (plain()) return PlainQuery();
+  if (dumb()) return PlainQuery();
   LinkStart start = link_.Begin();
   if (start.taken) {
     taken_ = true;
@@ -170,7 +170,7 @@ TerminalInfo ScreenEncoder::Query() {
 void ScreenEncoder::LearnCursor(TerminalInfo& info) { AskTerminal(info, false, false); }
 
 bool ScreenEncoder::TakeResize(TerminalInfo& now) {
-  if (plain()) return PlainTakeResize(now);
+  if (dumb()) return PlainTakeResize(now);
   CatchUp();
   bool resized = link_.TakeResizeEvent();
   if (resize_pending_) {  // already drawn again at the new size, around the program's cursor
@@ -283,7 +283,7 @@ int ScreenEncoder::NextQueuedByte() {
 // at a time.
 int ScreenEncoder::ReadByte(int timeout_ms) {
   int byte = ReadTerminalByte(timeout_ms);
-  return plain() ? PlainKey(byte, timeout_ms) : byte;
+  return dumb() ? PlainKey(byte, timeout_ms) : byte;
 }
 
 int ScreenEncoder::ReadTerminalByte(int timeout_ms) {
@@ -417,7 +417,7 @@ void ScreenEncoder::ShowAtWantedPlace() {
 }
 
 void ScreenEncoder::SetScrollRegion(int top, int bottom) {
-  if (plain()) return;  // a dumb terminal's lines all scroll
+  if (dumb()) return;  // a dumb terminal's lines all scroll
   if (!colours_reset_) {
     Append("\x1b[m", 3);  // every cell of ours in the default colours
     colours_reset_ = true;
@@ -482,7 +482,7 @@ bool ScreenEncoder::Shows(int row, int column, uint8_t c) const {
 
 // Cells that already show what is drawn are left as they are; only the others are sent.
 void ScreenEncoder::PutCells(int row, int column, const uint8_t* chars, size_t count) {
-  if (plain()) return PlainPutCells(row, column, chars, count);
+  if (dumb()) return PlainPutCells(row, column, chars, count);
   if (!Inside(row, column)) return;
   count = std::min(count, static_cast<size_t>(columns_ - column + 1));
   for (size_t i = 0; i < count;) {
@@ -496,7 +496,7 @@ void ScreenEncoder::PutCells(int row, int column, const uint8_t* chars, size_t c
 }
 
 void ScreenEncoder::ScrollUp(int top, int bottom) {
-  if (plain()) return PlainScrollUp(top, bottom);
+  if (dumb()) return PlainScrollUp(top, bottom);
   bottom = std::min(bottom, rows_);
   if (top >= bottom) {
     BlankRect(top, 1, top, columns_);
@@ -509,7 +509,7 @@ void ScreenEncoder::ScrollUp(int top, int bottom) {
 
 // Erase-characters leaves the cursor where it is; the end of a row is erased as such.
 void ScreenEncoder::BlankRect(int top, int left, int bottom, int right) {
-  if (plain()) return PlainBlankRect(top, left, bottom, right);
+  if (dumb()) return PlainBlankRect(top, left, bottom, right);
   bottom = std::min(bottom, rows_);
   right = std::min(right, columns_);
   if (left < 1 || left > right) return;
@@ -530,11 +530,11 @@ void ScreenEncoder::BlankRect(int top, int left, int bottom, int right) {
 void ScreenEncoder::PlaceCursor(int row, int column) {
   wanted_row_ = std::clamp(row, 1, rows_);
   wanted_column_ = std::clamp(column, 1, columns_);
-  if (!plain()) MoveTo(wanted_row_, wanted_column_);  // a dumb terminal's goes there at a flush
+  if (!dumb()) MoveTo(wanted_row_, wanted_column_);  // a dumb terminal's goes there at a flush
 }
 
 void ScreenEncoder::SetCursorShape(CursorShape shape) {
-  if (plain()) {  // no sequence: a hidden cursor only stays where the output left it
+  if (dumb()) {  // no sequence: a hidden cursor only stays where the output left it
     plain_.hidden = shape == CursorShape::Hidden;
     return;
   }
@@ -562,7 +562,7 @@ void ScreenEncoder::SetCursorShape(CursorShape shape) {
 void ScreenEncoder::Bell() { Append("\a", 1); }
 
 void ScreenEncoder::Flush() {
-  if (plain()) return PlainFlush();
+  if (dumb()) return PlainFlush();
   CatchUp();
   if (!notes_.hidden) ShowAtWantedPlace();
   if (move_owed_) SendMove();

@@ -108,7 +108,7 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   int ReadTerminalByte(int timeout_ms);
 
   // The same calls on a dumb terminal (screen_encoder_plain.cpp): no control sequence at all.
-  bool plain() const { return options_.kind == TerminalKind::Dumb; }
+  bool dumb() const { return options_.kind == TerminalKind::Dumb; }
   TerminalInfo PlainQuery();
   bool PlainTakeResize(TerminalInfo& now);
   void PlainPutCells(int row, int column, const uint8_t* chars, size_t count);
