@@ -75,7 +75,7 @@ bool ConsoleLink::Open(bool reads_keys) {
          GetConsoleScreenBufferInfo(output_, &info) != 0;
 }
 
-LinkStart ConsoleLink::Begin() {
+LinkStart ConsoleLink::Begin(bool sequences) {
   if (saved_.saved) return {true, true};
   DWORD input_mode = 0;
   DWORD output_mode = 0;
@@ -87,10 +87,47 @@ LinkStart ConsoleLink::Begin() {
   // Keys one by one, unechoed, Ctrl+C among them, and the window's resizes as
   // events.
   if (reads_keys_) SetConsoleMode(input_, kKeyInputMode | (input_mode & kKeptInputBits));
+  sequences_ = sequences;
+  if (!sequences) return {true, true};
   DWORD screen_mode = kScreenOutputMode | (output_mode & ENABLE_WRAP_AT_EOL_OUTPUT);
   if (!SetConsoleMode(output_, screen_mode))
     SetConsoleMode(output_, screen_mode & ~DISABLE_NEWLINE_AUTO_RETURN);
   return {true, true};
+}
+
+bool ConsoleLink::KeepsSequencesAsText() {
+  static constexpr wchar_t kProbe[] = L"\x1b[0m";
+  constexpr DWORD kLength = sizeof kProbe / sizeof kProbe[0] - 1;
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO before;
+  CONSOLE_SCREEN_BUFFER_INFO after;
+  if (!GetConsoleMode(output_, &mode) || !GetConsoleScreenBufferInfo(output_, &before))
+    return false;
+  if (!SetConsoleMode(output_, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+    return true;  // no virtual-terminal mode at all
+  CHAR_INFO cells[kLength];
+  COORD size{static_cast<SHORT>(kLength), 1};
+  SMALL_RECT area{before.dwCursorPosition.X, before.dwCursorPosition.Y,
+                  static_cast<SHORT>(before.dwCursorPosition.X + kLength - 1),
+                  before.dwCursorPosition.Y};
+  SMALL_RECT read_area = area;
+  bool saved = ReadConsoleOutputW(output_, cells, size, {0, 0}, &read_area) != 0;
+  WriteWide(kProbe, kLength);
+  bool as_text = GetConsoleScreenBufferInfo(output_, &after) &&
+                 (after.dwCursorPosition.X != before.dwCursorPosition.X ||
+                  after.dwCursorPosition.Y != before.dwCursorPosition.Y);
+  if (as_text) {
+    if (saved) WriteConsoleOutputW(output_, cells, size, {0, 0}, &area);
+    SetConsoleCursorPosition(output_, before.dwCursorPosition);
+  }
+  SetConsoleMode(output_, mode);
+  return as_text;
+}
+
+void ConsoleLink::PutBackCursor() {
+  if (!saved_.saved) return;
+  CONSOLE_CURSOR_INFO cursor{static_cast<DWORD>(saved_.cursor_size), saved_.cursor_visible};
+  SetConsoleCursorInfo(output_, &cursor);
 }
 
 bool ConsoleLink::ReadSize(int& rows, int& columns) {
@@ -249,8 +286,7 @@ void ConsoleLink::PutBack() {
   if (!saved_.saved) return;
   SetConsoleMode(input_, saved_.input_mode);
   SetConsoleMode(output_, saved_.output_mode);
-  CONSOLE_CURSOR_INFO cursor{static_cast<DWORD>(saved_.cursor_size), saved_.cursor_visible};
-  SetConsoleCursorInfo(output_, &cursor);
+  PutBackCursor();
 }
 
 void ConsoleLink::End() {
@@ -261,11 +297,13 @@ void ConsoleLink::End() {
 
 void ConsoleLink::RestoreAbruptly() {
   if (ended_ || InterlockedExchange(&restoring_, 1) != 0) return;
-  SequenceText sequence = RestoreSequence(notes_);
-  wchar_t wide[sizeof sequence.bytes];
-  for (size_t i = 0; i < sequence.length; ++i)
-    wide[i] = static_cast<unsigned char>(sequence.bytes[i]);
-  WriteWide(wide, sequence.length);
+  if (sequences_) {
+    SequenceText sequence = RestoreSequence(notes_);
+    wchar_t wide[sizeof sequence.bytes];
+    for (size_t i = 0; i < sequence.length; ++i)
+      wide[i] = static_cast<unsigned char>(sequence.bytes[i]);
+    WriteWide(wide, sequence.length);
+  }
   PutBack();
 }
 

@@ -39,13 +39,25 @@ class ConsoleLink final : public TerminalLink {
   void Write(const char* bytes, size_t count) override;
   InputWait Read(uint8_t* into, size_t room, int timeout_ms, size_t& got) override;
   long NowMs() override;
-  LinkStart Begin() override;
+  LinkStart Begin() override { return Begin(true); }
+  // The console's settings for the run; with sequences, the virtual-terminal mode.
+  LinkStart Begin(bool sequences);
   bool ReadSize(int& rows, int& columns) override;
   bool TakeResizeEvent() override;
   bool TakeContinueEvent() override { return false; }  // a Windows process is never stopped
   void DropPendingInput() override;
   void NoteScreen(const ScreenNotes& notes) override { notes_ = notes; }
   void End() override;
+
+  // True when the console shows the control sequences it is sent, or keeps them in its screen
+  // buffer, as text: wine's console passes them on to its terminal but counts them as text,
+  // so its own picture of the screen, which it draws again, goes wrong. Asked with a sequence
+  // that changes nothing on a console that takes it (the colours reset); where it came out as
+  // text, the cells it took are written back and the cursor put back.
+  bool KeepsSequencesAsText();
+  // The user's cursor as found at the start, again.
+  void PutBackCursor();
+  Handle output() const { return output_; }
 
   // For a console event or a crash that ends the process, from whatever thread:
   // the screen's state undone and the console's settings put back. Later calls
@@ -65,6 +77,7 @@ class ConsoleLink final : public TerminalLink {
   Handle input_ = nullptr;
   Handle output_ = nullptr;
   bool reads_keys_ = true;
+  bool sequences_ = false;  // the screen is drawn with control sequences
   bool ended_ = false;
   bool resized_ = false;
   volatile long restoring_ = 0;

@@ -14,6 +14,7 @@
 #include "program/startup_shutdown.h"
 #include "terminal_encoding/flushing_source.h"
 #include "terminal_encoding/screen_encoder.h"
+#include "windows/console_cells.h"
 #include "windows/console_link.h"
 #include "windows/handle_streams.h"
 #include "windows/process_end.h"
@@ -43,6 +44,9 @@ struct Process {
   };
   union {
     kestrel::ScreenEncoder screen;
+  };
+  union {
+    kestrel::windows::ConsoleCells cells;
   };
 };
 Process process;
@@ -81,11 +85,23 @@ int main(int argc, char** argv, char** environment) {
   if (consoles.input || consoles.output) {
     kestrel::windows::ConsoleLink* console = std::construct_at(&process.console);
     if (console->Open(consoles.input)) {
-      kestrel::ScreenEncoder* screen = std::construct_at(&process.screen, *console);
-      screen->Configure({true, kestrel::TerminalKind::Xterm});
+      // The control sequences through the console's virtual-terminal mode, where it takes
+      // them; else the console's own calls, cell by cell.
+      kestrel::ScreenBackend* screen = nullptr;
+      kestrel::KeySource* keys = nullptr;
+      if (console->KeepsSequencesAsText()) {
+        kestrel::windows::ConsoleCells* cells = std::construct_at(&process.cells, *console);
+        screen = cells;
+        keys = cells;
+      } else {
+        kestrel::ScreenEncoder* encoder = std::construct_at(&process.screen, *console);
+        encoder->Configure({true, kestrel::TerminalKind::Xterm});
+        screen = encoder;
+        keys = encoder;
+      }
       rt.keys.stream = std::construct_at(&process.flushing_input, process.standard_input, *screen);
       rt.screen.backend = screen;
-      rt.keys.keyboard = screen;
+      rt.keys.keyboard = keys;
       kestrel::windows::NoteConsole(console, consoles.input);
     } else {
       handles = {};

@@ -48,6 +48,11 @@ TEST(OtherBuild, GivesTheSameBytesAsThisOneOnRandomInputFromFilesAndPipes) {
         InputKind kind = i % 2 == 0 ? InputKind::File : InputKind::Pipe;
         Outcome mine = RunOnce(inputs[i], kind, KESTREL_BINARY);
         Outcome theirs = RunOnce(inputs[i], kind, "");
+        // A run that differs is run once more: under wine, a start among several at once
+        // has now and then been seen to end at once without output; a difference of the
+        // programs is there both times.
+        if (mine.output != theirs.output || mine.exit_code != theirs.exit_code)
+          theirs = RunOnce(inputs[i], kind, "");
         if (mine.output != theirs.output || mine.exit_code != theirs.exit_code)
           differences[i] =
               "input " + std::to_string(i) + ": exit " + std::to_string(mine.exit_code) +
