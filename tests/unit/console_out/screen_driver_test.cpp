@@ -95,8 +95,10 @@ TEST(ScreenPutChar, CursorMovesStayInsideTheWindow) {
       {"up on the bottom row", 5, "\x1e", 25, 5},
       {"left from column 1 of the bottom row", 1, "\x1d", 25, 1},
       {"right at the end of the bottom row", 80, "\x1c", 25, 80},
+      {"down from the window's first row", 5, "\x1f", 2, 5},
+      {"right from the end of the window's first row", 80, "\x1c", 2, 1},
   };
-  const int start_rows[] = {24, 1, 1, 24, 25, 25, 25, 25};
+  const int start_rows[] = {24, 1, 1, 24, 25, 25, 25, 25, 1, 1};
   for (size_t i = 0; i < std::size(cases); ++i) {
     Rig rig;
     rig.At(start_rows[i], cases[i].column);
