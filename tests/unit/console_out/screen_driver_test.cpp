@@ -68,6 +68,7 @@ TEST(ScreenPutChar, MovesTheCursorAsEachCaseSays) {
       {"right", 10, "\x1c", 3, 11},
       {"right from the last column goes to the next row", 80, "\x1c", 4, 1},
       {"left", 10, "\x1d", 3, 9},
+      {"left from column 2", 2, "\x1d", 3, 1},
       {"left from column 1 goes to the last column above", 1, "\x1d", 2, 80},
       {"left from the pending wrap goes to the last column", 81, "\x1d", 3, 80},
       {"up", 10, "\x1e", 2, 10},
@@ -344,6 +345,17 @@ TEST(Resize, TheWindowFollowsTheNewRowCount) {
   EXPECT_EQ(rig.rt.screen.bottom_row, 10);
   EXPECT_EQ(rig.screen.scroll_bottom, 9);
   EXPECT_EQ(rig.Cursor(), std::make_pair(9, 6));
+  EXPECT_EQ(rig.screen.outside, 0);
+}
+
+// A terminal of one row is all window: the text goes there and nowhere else.
+TEST(Resize, ToOneRowKeepsTheTextOnIt) {
+  Rig rig(25, 80, 20, 1);
+  rig.screen.Resize(1, 80, 1, 1);
+  rig.Write("\rafter\r");
+  EXPECT_EQ(rig.rt.screen.window_bottom, 1);
+  EXPECT_EQ(rig.rt.screen.bottom_row, 1);
+  EXPECT_EQ(rig.Cursor(), std::make_pair(1, 1));
   EXPECT_EQ(rig.screen.outside, 0);
 }
 
