@@ -258,12 +258,12 @@ def read_equivalents(path):
         for line in f:
             m = EQUIVALENT_LINE.match(line.rstrip("\n"))
             if m:
-                listed.add((m.group(2).strip(), m.group(3), m.group(4)))
+                listed.add((m.group(2).strip(), m.group(3).strip(), m.group(4).strip()))
     return listed
 
 
 def is_listed(mutant, equivalents):
-    return (mutant.line_text, mutant.original.strip(), mutant.replacement) in equivalents
+    return (mutant.line_text, mutant.original.strip(), mutant.replacement.strip()) in equivalents
 
 
 class Stopped(Exception):
