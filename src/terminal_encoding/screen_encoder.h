@@ -94,6 +94,7 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   bool TakeShapeReport(bool keep);
   void DropLateReport();
   int NextQueuedByte();
+  void DropRestOfOpenAnswer(bool owed);
   void Note() { link_.NoteScreen(notes_); }
   void NoteBottomRow(int row);
   bool Inside(int row, int column) const {
@@ -129,6 +130,7 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   char out_[kOutputSize] = {};
   size_t out_length_ = 0;
   InputQueue input_;
+  AnswerKind open_answer_ = AnswerKind::None;  // an answer longer than looked at, still coming
 };
 
 }  // namespace kestrel

@@ -17,7 +17,10 @@ InputWait ScriptedLink::Read(uint8_t* into, size_t room, int timeout_ms, size_t&
     --interruptions;
     return InputWait::Interrupted;
   }
-  if (input.empty()) {
+  // An empty chunk is a pause: a wait with a limit ends there, one without a limit goes past it.
+  while (!input.empty() && input.front().empty() && timeout_ms < 0) input.pop_front();
+  if (input.empty() || input.front().empty()) {
+    if (!input.empty()) input.pop_front();
     if (timeout_ms < 0) return InputWait::Gone;
     now_ms += timeout_ms;
     return InputWait::TimedOut;
