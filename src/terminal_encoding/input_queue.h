@@ -49,6 +49,7 @@ class InputQueue {
  private:
   using Finder = Answer (*)(const uint8_t*, size_t);
   Answer TakeFirst(Finder find);
+  Answer TakeOut(Answer answer, size_t from, size_t at);
 
   uint8_t bytes_[kSize] = {};
   size_t start_ = 0;

@@ -77,7 +77,10 @@ InputWait ScreenEncoder::FillInput(int timeout_ms) {
   if (room == 0) return InputWait::Gone;
   size_t got = 0;
   InputWait outcome = link_.Read(tail, room, timeout_ms, got);
-  if (outcome == InputWait::Got) input_.Added(got);
+  if (outcome == InputWait::Got) {
+    input_.Added(got);
+    last_input_ms_ = link_.NowMs();
+  }
   return outcome;
 }
 
@@ -297,10 +300,12 @@ int ScreenEncoder::NextQueuedByte() {
       continue;
     }
     if (owed) DropLateReport();
+    if (open_answer_ != AnswerKind::None) continue;  // a late answer that goes on
     if (input_.empty()) return -1;
     Answer front = input_.AnswerInFront(false, owed);
     if (front.kind == AnswerKind::Partial) {
-      if (FillInput(owed ? kReportRestWaitMs : kAnswerRestWaitMs) == InputWait::Got) continue;
+      int wait = RestWait(owed);
+      if (wait > 0 && FillInput(wait) == InputWait::Got) continue;
       front = input_.AnswerInFront(true, owed);
     }
     if (front.kind == AnswerKind::None) return input_.Pop();
@@ -320,8 +325,15 @@ void ScreenEncoder::DropRestOfOpenAnswer(bool owed) {
     open_answer_ = AnswerKind::None;
     return;
   }
-  if (FillInput(owed ? kReportRestWaitMs : kAnswerRestWaitMs) != InputWait::Got)
-    open_answer_ = AnswerKind::None;
+  int wait = RestWait(owed);
+  if (wait <= 0 || FillInput(wait) != InputWait::Got) open_answer_ = AnswerKind::None;
+}
+
+// What is left of the time the rest of an answer may take, counted from its last byte: bytes
+// that come later are not its rest, even when nobody was reading meanwhile.
+int ScreenEncoder::RestWait(bool owed) {
+  long allowed = owed ? kReportRestWaitMs : kAnswerRestWaitMs;
+  return static_cast<int>(std::max(0L, allowed - (link_.NowMs() - last_input_ms_)));
 }
 
 // Keys that are there already are taken before the screen is brought up to date, so that a

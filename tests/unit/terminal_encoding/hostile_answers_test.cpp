@@ -115,7 +115,14 @@ TEST_P(HostileAnswers, AreNeverKeys) {
   EXPECT_EQ(info.cursor_row, c.want.cursor_row);
   EXPECT_EQ(info.cursor_column, c.want.cursor_column);
   std::string keys;
-  for (int byte; (byte = screen.ReadByte(1000)) >= 0;) keys += static_cast<char>(byte);
+  for (;;) {  // to the end of the script, pauses included
+    int byte = screen.ReadByte(1000);
+    if (byte >= 0) {
+      keys += static_cast<char>(byte);
+    } else if (link.input.empty()) {
+      break;
+    }
+  }
   EXPECT_EQ(keys, c.keys);
 }
 
