@@ -17,9 +17,6 @@ constexpr int kReportRestWaitMs = 200;
 // How long the rest of an answer nobody asked for may take: a terminal sends each answer in one
 // piece, and a lone Esc key should not wait long.
 constexpr int kAnswerRestWaitMs = 50;
-// Cursor styles: a blinking underline while overwriting, a blinking block while inserting.
-constexpr int kUnderlineStyle = 3;
-constexpr int kBlockStyle = 1;
 constexpr char kEsc = '\x1b';
 
 // The questions asked at start: the cursor style (DECRQSS for DECSCUSR), the cursor position,
@@ -32,8 +29,10 @@ constexpr char kAskSize[] =
     "7\x1b[999;999H\x1b[6n\x1b"
     "8";
 
-int StyleFor(CursorShape shape) {
-  return shape == CursorShape::Insert ? kBlockStyle : kUnderlineStyle;
+// An underline while overwriting, a block while inserting, in the styles of the kind.
+int StyleFor(TerminalKind kind, CursorShape shape) {
+  CursorStyles styles = CursorStylesOf(kind);
+  return shape == CursorShape::Insert ? styles.block : styles.underline;
 }
 
 // A cursor move as sent: CSI a ; b final, each number left out when it is 0.
@@ -176,6 +175,7 @@ void ScreenEncoder::AskTerminal(TerminalInfo& info, bool shape, bool size) {
 }
 
 TerminalInfo ScreenEncoder::Query() {
+  if (dumb()) return PlainQuery();
   LinkStart start = link_.Begin();
   if (start.taken) {
     taken_ = true;
@@ -191,6 +191,7 @@ TerminalInfo ScreenEncoder::Query() {
 void ScreenEncoder::LearnCursor(TerminalInfo& info) { AskTerminal(info, false, false); }
 
 bool ScreenEncoder::TakeResize(TerminalInfo& now) {
+  if (dumb()) return PlainTakeResize(now);
   CatchUp();
   bool resized = link_.TakeResizeEvent();
   if (resize_pending_) {  // already drawn again at the new size, around the program's cursor
@@ -340,6 +341,11 @@ int ScreenEncoder::RestWait(bool owed) {
 // paste is drawn as a whole rather than key by key, also from a link that hands over one byte
 // at a time.
 int ScreenEncoder::ReadByte(int timeout_ms) {
+  int byte = ReadTerminalByte(timeout_ms);
+  return dumb() ? PlainKey(byte, timeout_ms) : byte;
+}
+
+int ScreenEncoder::ReadTerminalByte(int timeout_ms) {
   if (!input_.empty()) {
     int byte = NextQueuedByte();
     if (byte >= 0) return byte;
@@ -470,6 +476,7 @@ void ScreenEncoder::ShowAtWantedPlace() {
 }
 
 void ScreenEncoder::SetScrollRegion(int top, int bottom) {
+  if (dumb()) return;  // a dumb terminal's lines all scroll
   if (!colours_reset_) {
     Append("\x1b[m", 3);  // every cell of ours in the default colours
     colours_reset_ = true;
@@ -534,6 +541,7 @@ bool ScreenEncoder::Shows(int row, int column, uint8_t c) const {
 
 // Cells that already show what is drawn are left as they are; only the others are sent.
 void ScreenEncoder::PutCells(int row, int column, const uint8_t* chars, size_t count) {
+  if (dumb()) return PlainPutCells(row, column, chars, count);
   if (!Inside(row, column)) return;
   count = std::min(count, static_cast<size_t>(columns_ - column + 1));
   for (size_t i = 0; i < count;) {
@@ -547,6 +555,7 @@ void ScreenEncoder::PutCells(int row, int column, const uint8_t* chars, size_t c
 }
 
 void ScreenEncoder::ScrollUp(int top, int bottom) {
+  if (dumb()) return PlainScrollUp(top, bottom);
   bottom = std::min(bottom, rows_);
   if (top >= bottom) {
     BlankRect(top, 1, top, columns_);
@@ -559,6 +568,7 @@ void ScreenEncoder::ScrollUp(int top, int bottom) {
 
 // Erase-characters leaves the cursor where it is; the end of a row is erased as such.
 void ScreenEncoder::BlankRect(int top, int left, int bottom, int right) {
+  if (dumb()) return PlainBlankRect(top, left, bottom, right);
   bottom = std::min(bottom, rows_);
   right = std::min(right, columns_);
   if (left < 1 || left > right) return;
@@ -579,10 +589,14 @@ void ScreenEncoder::BlankRect(int top, int left, int bottom, int right) {
 void ScreenEncoder::PlaceCursor(int row, int column) {
   wanted_row_ = std::clamp(row, 1, rows_);
   wanted_column_ = std::clamp(column, 1, columns_);
-  MoveTo(wanted_row_, wanted_column_);
+  if (!dumb()) MoveTo(wanted_row_, wanted_column_);  // a dumb terminal's goes there at a flush
 }
 
 void ScreenEncoder::SetCursorShape(CursorShape shape) {
+  if (dumb()) {  // no sequence: a hidden cursor only stays where the output left it
+    plain_.hidden = shape == CursorShape::Hidden;
+    return;
+  }
   if (shape == CursorShape::Hidden) {
     if (!notes_.hidden) Append("\x1b[?25l", 6);
     notes_.hidden = true;
@@ -591,10 +605,11 @@ void ScreenEncoder::SetCursorShape(CursorShape shape) {
   }
   // The shape found at start goes back as the terminal reported it (0, its default, when it
   // did not say); the styles of ours are never 0.
-  int style = shape == CursorShape::Saved ? 0 : StyleFor(shape);
+  int style = shape == CursorShape::Saved ? 0 : StyleFor(options_.kind, shape);
   if (style != notes_.style) {
-    AppendCsi(style == 0 ? notes_.saved_style : style, 0, ' ');
-    Append("q", 1);
+    char sequence[16];
+    Append(sequence,
+           WriteCursorStyle(options_.kind, style == 0 ? notes_.saved_style : style, sequence));
     notes_.style = style;
   }
   ShowAtWantedPlace();
@@ -606,6 +621,7 @@ void ScreenEncoder::SetCursorShape(CursorShape shape) {
 void ScreenEncoder::Bell() { Append("\a", 1); }
 
 void ScreenEncoder::Flush() {
+  if (dumb()) return PlainFlush();
   CatchUp();
   if (!notes_.hidden) ShowAtWantedPlace();
   if (move_owed_) SendMove();

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,6 +56,16 @@ int OpenInput(const RunSetup& setup, std::string& temp_path, int& pipe_writer) {
       if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
       pipe_writer = fds[1];
       if (setup.input_kind == InputKind::NonBlockingPipe)
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+      return fds[0];
+    }
+    case InputKind::Socket:
+    case InputKind::NonBlockingSocket: {
+      int fds[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        throw std::runtime_error("socketpair failed");
+      pipe_writer = fds[1];
+      if (setup.input_kind == InputKind::NonBlockingSocket)
         fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
       return fds[0];
     }

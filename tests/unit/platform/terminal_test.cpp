@@ -7,13 +7,16 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/pty_peer.h"
@@ -194,8 +197,9 @@ TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
   EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
 }
 
-// The Linux console would show the shape question's text: only the position is asked there,
-// and the terminal's default shape is what goes back.
+// The Linux console would show the shape question's text: only the position is asked there.
+// Its own cursor sequence sets the shape (a block, CSI ? 6 c), and its default (CSI ? 0 c) is
+// what goes back.
 TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   const char* term = getenv("TERM");
   const std::string saved = term != nullptr ? term : "";
@@ -212,7 +216,7 @@ TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   terminal.encoder().SetCursorShape(CursorShape::Insert);
   terminal.encoder().SetCursorShape(CursorShape::Saved);
   terminal.encoder().Release();
-  EXPECT_NE(pty.ReadUntil("\x1b[0 q").find("\x1b[1 q\x1b[0 q"), std::string::npos);
+  EXPECT_NE(pty.ReadUntil("\x1b[?0c").find("\x1b[?6c\x1b[?0c"), std::string::npos);
 }
 
 // A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
@@ -305,6 +309,8 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
        "\x1b[K\x1b[2;1H\x1b[K"},
       {"the window's scrolling region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 24); },
        "\x1b[m\x1b[1;24r"},
+      {"the whole screen as the region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 25); },
+       "\x1b[m\x1b[r"},
       {"hide the cursor", [](Terminal& t) { t.encoder().SetCursorShape(CursorShape::Hidden); },
        "\x1b[?25l"},
       {"an underline where it is placed",
@@ -325,6 +331,12 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
          t.encoder().SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
+      {"a control code as its glyph, after which the place is not known",
+       [](Terminal& t) {
+         t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x1f"), 1);
+         t.encoder().PlaceCursor(1, 1);
+       },
+       "\xe2\x96\xbc\x1b[1;1H"},
       {"the bell", [](Terminal& t) { t.encoder().Bell(); }, "\a"},
   };
   setenv("LC_ALL", "C.UTF-8", 1);
@@ -390,6 +402,24 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.encoder().PlaceCursor(1, 113);
        },
        "\x1b[110Gx\x1b[6D\x1b[8C"},
+      {"one column right over a cell not drawn", [](Terminal& t) { t.encoder().PlaceCursor(1, 7); },
+       "\x1b[C"},
+      {"right over a cell that is not plain text, not by writing it",
+       [](Terminal& t) {
+         Put(t, 1, 1, "\xc4");
+         t.encoder().PlaceCursor(1, 1);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 3);
+       },
+       "\r\xe2\x94\x80\x1b[1;1H\x1b[3G"},
+      {"cells blanked are known as blanks, those of the next row are not",
+       [](Terminal& t) {
+         Put(t, 2, 1, "x");
+         t.encoder().BlankRect(1, 1, 1, 120);
+         Put(t, 1, 10, " ");
+         Put(t, 2, 1, " ");
+       },
+       "\x1b[2;1Hx\x1b[1;1H\x1b[K\x1b[2;1H "},
       {"another row", [](Terminal& t) { t.encoder().PlaceCursor(2, 1); }, "\x1b[2;1H"},
       {"after the last column the place is not known",
        [](Terminal& t) {
@@ -397,9 +427,17 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.encoder().PlaceCursor(1, 119);
        },
        "\x1b[120Gz\x1b[1;119H"},
+      {"the same cells again on row 256",
+       [](Terminal& t) {
+         Put(t, 256, 1, "abc");
+         Put(t, 256, 1, "abc");
+         t.encoder().Bell();  // the end of what is sent
+       },
+       "\x1b[256;1Habc\a"},
   };
+  setenv("LC_ALL", "C.UTF-8", 1);  // the glyphs in UTF-8
   for (const Case& c : cases) {
-    Pty pty(25, 120);
+    Pty pty(256, 120);
     termios settings = SettingsOf(pty.slave());
     settings.c_oflag |= c.output_flags;
     tcsetattr(pty.slave(), TCSANOW, &settings);
@@ -412,6 +450,7 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
     terminal.encoder().Flush();
     EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
   }
+  unsetenv("LC_ALL");
 }
 
 TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
@@ -423,6 +462,67 @@ TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   EXPECT_EQ(pty.Drain(), "");
   EXPECT_EQ(terminal.encoder().ReadByte(20), -1);
   EXPECT_EQ(pty.ReadUntil("abc"), "abc");
+}
+
+// Another program on the same terminal, as a pager reading the program's output would: it takes
+// the terminal with settings of its own while the program runs.
+void TakeTheTerminalInAnotherProcess(const Pty& pty) {
+  pid_t other = fork();
+  if (other == 0) {
+    int fd = open(pty.slave_name().c_str(), O_RDWR | O_NOCTTY);
+    termios theirs{};
+    tcgetattr(fd, &theirs);
+    theirs.c_lflag &= ~(ICANON | ECHO);
+    theirs.c_lflag |= ISIG;
+    theirs.c_cc[VMIN] = 1;
+    _exit(tcsetattr(fd, TCSANOW, &theirs) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(other, &status, 0);
+  ASSERT_EQ(status, 0);
+}
+
+// At the end the settings found go back only over the program's own: a program that changed
+// them meanwhile keeps its change (`kestrel | less`: less then still reads its keys raw).
+TEST(TerminalRelease, LeavesTheSettingsOfAnotherProgramAlone) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  TakeTheTerminalInAnotherProcess(pty);
+  termios theirs = SettingsOf(pty.slave());
+  ASSERT_FALSE(SameSettings(theirs, before));
+  terminal.encoder().Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), theirs));
+}
+
+// The same from a signal: the process ends as the signal ends it, and the settings it finds
+// are left as they are when they are not its own.
+TEST(TerminalRelease, ASignalLeavesTheSettingsOfAnotherProgramAlone) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  for (bool changed : {false, true}) {
+    pid_t run = fork();
+    if (run == 0) {
+      Terminal terminal;
+      terminal.Open(pty.slave());
+      std::thread peer([&] {
+        pty.ReadUntil("\x1b[6n");
+        pty.Type("\x1b[1;1R");
+      });
+      terminal.encoder().Query();
+      peer.join();
+      if (changed) TakeTheTerminalInAnotherProcess(pty);
+      raise(SIGTERM);
+      _exit(99);
+    }
+    int status = 0;
+    waitpid(run, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << changed;
+    termios after = SettingsOf(pty.slave());
+    EXPECT_EQ(SameSettings(after, before), !changed) << changed;
+    tcsetattr(pty.slave(), TCSANOW, &before);
+  }
 }
 
 TEST(TerminalRelease, PutsTheShapeBackOnce) {
@@ -454,6 +554,36 @@ TEST(Glyphs, ShowTheCodePageThroughUtf8OrAStandIn) {
                                                   {0xff, "\xc2\xa0"}};
   for (auto [byte, text] : utf8)
     EXPECT_EQ(std::string(out, EncodeGlyph(byte, true, out)), text) << int(byte);
+  // The whole chart, as its glyphs are printed in the PC's manuals: sixteen bytes a row.
+  const char* const chart[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",       // 0x00
+      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",       // 0x10
+      " !\"#$%&'()*+,-./",      // 0x20
+      "0123456789:;<=>?",       // 0x30
+      "@ABCDEFGHIJKLMNO",       // 0x40
+      "PQRSTUVWXYZ[\\]^_",      // 0x50
+      "`abcdefghijklmno",       // 0x60
+      "pqrstuvwxyz{|}~⌂",       // 0x70
+      "ÇüéâäàåçêëèïîìÄÅ",       // 0x80
+      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",       // 0x90
+      "áíóúñÑªº¿⌐¬½¼¡«»",       // 0xa0
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",       // 0xb0
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",       // 0xc0
+      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",       // 0xd0
+      "αßΓπΣσµτΦΘΩδ∞φε∩",       // 0xe0
+      "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",  // 0xf0
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string_view rest = chart[row];
+    for (int column = 0; column < 16; ++column) {
+      const size_t length = (rest[0] & 0x80) == 0 ? 1 : (rest[0] & 0xE0) == 0xC0 ? 2 : 3;
+      const int byte = row * 16 + column;
+      EXPECT_EQ(std::string(out, EncodeGlyph(static_cast<uint8_t>(byte), true, out)),
+                rest.substr(0, length))
+          << byte;
+      rest.remove_prefix(length);
+    }
+  }
   const std::pair<uint8_t, std::string> plain[] = {
       {'A', "A"}, {' ', " "}, {0, " "}, {1, "?"}, {0x80, "?"}};
   for (auto [byte, text] : plain)
@@ -466,6 +596,10 @@ TEST(Glyphs, TheFirstLocaleVariableSetDecides) {
   EXPECT_FALSE(LocaleIsUtf8("C", "en_US.UTF-8", "en_US.UTF-8"));
   EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, nullptr));
   EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, "tr_TR.ISO-8859-9"));
+  // Only the first 63 characters of a name count (without its dashes).
+  const std::string padding(59, 'x');
+  EXPECT_TRUE(LocaleIsUtf8(nullptr, nullptr, (padding.substr(1) + ".UTF-8").c_str()));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, (padding + ".UTF-8").c_str()));
 }
 
 }  // namespace
