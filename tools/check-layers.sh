@@ -6,6 +6,7 @@
 #   terminal_encoding   ports
 #   platform            ports, terminal_encoding (the Linux system layer)
 #   windows             ports, terminal_encoding (the Windows build's system layer)
+#   web                 ports, terminal_encoding (the browser build's system layer)
 #   console_out         ports, numeric
 #   console_in          ports, numeric, console_out
 #   program             anything but a platform
@@ -24,11 +25,12 @@ declare -A allowed=(
   [terminal_encoding]="terminal_encoding ports"
   [platform]="platform ports terminal_encoding"
   [windows]="windows ports terminal_encoding"
+  [web]="web ports terminal_encoding"
   [console_out]="console_out ports numeric"
   [console_in]="console_in console_out ports numeric"
   [program]="program console_in console_out terminal_encoding ports numeric"
 )
-platforms=(platform windows)
+platforms=(platform windows web)
 
 status=0
 checked=0

@@ -3,7 +3,8 @@
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
 # tests built for aarch64 under qemu, the 1 GB input tests, the source tarball and the Debian
-# package built from it (tests/release/debian_package.sh), and the Windows build under wine.
+# package built from it (tests/release/debian_package.sh), the Windows build under wine, and the
+# WebAssembly build under node and in headless Chromium.
 # Installs what a fresh machine lacks (as root). Every step runs even when one before it failed;
 # the last line counts the steps that passed and failed, and the exit status is non-zero if any
 # failed.
@@ -19,7 +20,8 @@ packages=(cmake g++ ninja-build git libgtest-dev libbenchmark-dev tmux groff-bas
 [ "$mode" = quick ] || packages+=(clang clang-format clang-tidy cppcheck libclang-rt-14-dev python3
                                   g++-aarch64-linux-gnu qemu-user
                                   build-essential debhelper dpkg-dev devscripts lintian
-                                  diffoscope-minimal g++-mingw-w64-x86-64-posix wine wine64 nsis)
+                                  diffoscope-minimal g++-mingw-w64-x86-64-posix wine wine64 nsis
+                                  emscripten nodejs npm chromium)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -83,6 +85,16 @@ windows_tests() {
   collect_skips build-windows
   return "$status"
 }
+# The WebAssembly build and its site (npm ci fetches xterm.js and playwright-core as locked),
+# its tests under node beside the Linux build (number digests, redirected tables, random inputs)
+# and the terminal scenarios in headless Chromium; none of them may be skipped.
+web_tests() {
+  cmake --build --preset release
+  local status=0
+  KESTREL_REQUIRE_WEB=1 cmake --workflow --preset web || status=$?
+  collect_skips build-web
+  return "$status"
+}
 
 passed=0
 failed=0
@@ -115,6 +127,7 @@ if [ "$mode" != quick ]; then
   step "slow end-to-end tests: 1 GB inputs" slow_tests
   step "source tarball and Debian package" debian_package
   step "windows: kestrel.exe under wine" windows_tests
+  step "web: the WebAssembly build in node and headless Chromium" web_tests
 fi
 
 echo

@@ -102,11 +102,15 @@ LinkStart TerminalDevice::Begin() {
     return {};
   }
   raw_ = true;
+  // As the terminal holds them: what the end compares with, to leave another program's alone.
+  if (tcgetattr(fd_, &ours_) != 0) ours_ = raw;
+  raw = ours_;
   if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
   LinkStart start;
   start.taken = true;
   // Output settings that would turn a carriage return into a line feed, or drop it.
   start.carriage_return = (saved_.c_oflag & OPOST) == 0 || (saved_.c_oflag & (OCRNL | ONOCR)) == 0;
+  start.line_feed_returns = (saved_.c_oflag & OPOST) != 0 && (saved_.c_oflag & ONLCR) != 0;
   return start;
 }
 
@@ -194,7 +198,9 @@ void TerminalDevice::Write(const char* bytes, size_t count) {
 void TerminalDevice::End() {
   if (ended_ || fd_ < 0) return;
   ended_ = true;
-  if (raw_) tcsetattr(fd_, TCSANOW, &saved_);
+  // Put back only over the program's own settings: a program that took the terminal meanwhile
+  // (a pager reading the output, `kestrel | less`) keeps its own.
+  if (raw_ && HoldsSettings(fd_, ours_)) tcsetattr(fd_, TCSANOW, &saved_);
   DisarmTerminalRestore();
   if (fd_ != opened_fd_) close(fd_);
 }

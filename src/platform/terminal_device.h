@@ -64,6 +64,7 @@ class TerminalDevice final : public TerminalLink {
   bool ended_ = false;
   EncoderOptions options_;
   termios saved_{};
+  termios ours_{};          // the settings of the run, as the terminal holds them
   size_t cooked_left_ = 0;  // bytes still to read that were queued under the cooked settings
   size_t ready_ = 0;        // bytes the terminal said it holds and that are not read yet
   TerminalStats stats_;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/streams.h"
 #include "ports/system_services.h"
@@ -26,6 +27,7 @@ struct RestoreState {
   volatile sig_atomic_t region_top = 0;   // 0: the whole screen scrolls
   volatile sig_atomic_t region_bottom = 0;
   volatile sig_atomic_t bottom_row = 0;
+  volatile sig_atomic_t kind = 0;  // the TerminalKind, how the cursor style is set
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   bool ending_caught = false;
@@ -64,6 +66,7 @@ ScreenNotes NotesNow() {
   notes.region_top = state.region_top;
   notes.region_bottom = state.region_bottom;
   notes.bottom_row = state.bottom_row;
+  notes.kind = static_cast<TerminalKind>(state.kind);
   return notes;
 }
 
@@ -85,7 +88,7 @@ void WriteResume() { WriteAll(ResumeSequence(NotesNow())); }
 // Settings and screen state as found, without giving up the saved ones.
 void PutBack() {
   WriteRestore();
-  tcsetattr(state.fd, TCSANOW, &state.saved);
+  if (HoldsSettings(state.fd, state.raw)) tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
 void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
@@ -221,6 +224,15 @@ void EndFromSignal(int signal_number) {
   EndBy(signal_number);
 }
 
+// The fields a program sets; a difference in any of them is another program's change.
+bool HoldsSettings(int fd, const termios& ours) {
+  termios now{};
+  if (tcgetattr(fd, &now) != 0) return false;
+  return now.c_iflag == ours.c_iflag && now.c_oflag == ours.c_oflag &&
+         now.c_cflag == ours.c_cflag && now.c_lflag == ours.c_lflag &&
+         std::memcmp(now.c_cc, ours.c_cc, sizeof now.c_cc) == 0;
+}
+
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
   state.fd = fd;
   state.saved = saved;
@@ -240,6 +252,7 @@ void RestoreTerminalFromSignal() {
 
 // The region's top goes last, after a 0: a signal in between never sees it half set.
 void NoteScreenForSignals(const ScreenNotes& notes) {
+  state.kind = static_cast<sig_atomic_t>(notes.kind);
   state.hidden = notes.hidden ? 1 : 0;
   state.style = notes.style;
   state.saved_style = notes.saved_style;

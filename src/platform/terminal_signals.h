@@ -28,8 +28,14 @@ void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, vo
 
 // From now on a termination or crash signal puts fd's saved settings back before the
 // process ends as the signal would end it; a stop puts them back while stopped and raw mode is
-// taken again on continuing. Called once, when raw mode is entered.
+// taken again on continuing. The settings go back only while fd still holds `raw`, the
+// program's own (as read back once set): another program that took the terminal meanwhile
+// keeps its own. Called once, when raw mode is entered.
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw);
+
+// Whether fd's settings are now `ours`: no other program has changed them since they were set.
+// Async-signal-safe.
+bool HoldsSettings(int fd, const termios& ours);
 
 // Puts the terminal back from inside a signal handler that is about to end the process (async-
 // signal-safe); does nothing once it has been done or when nothing was changed.

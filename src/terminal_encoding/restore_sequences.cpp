@@ -7,6 +7,12 @@ void SequenceText::Add(const char* text) {
   while (*text && length < sizeof bytes) bytes[length++] = *text++;
 }
 
+void SequenceText::AddCursorStyle(TerminalKind kind, int style) {
+  char sequence[16];
+  size_t count = WriteCursorStyle(kind, style, sequence);
+  for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = sequence[i];
+}
+
 void SequenceText::AddNumber(int value) {
   char digits[10];
   size_t count = WriteDecimal(value, digits);
@@ -33,11 +39,7 @@ SequenceText RestoreSequence(const ScreenNotes& notes) {
     text.Add(";1H\033[2K\0338");
   }
   if (notes.region_top > 0) text.Add("\0337\033[r\0338");
-  if (notes.style != 0) {
-    text.Add("\033[");
-    text.AddNumber(notes.saved_style);
-    text.Add(" q");
-  }
+  if (notes.style != 0) text.AddCursorStyle(notes.kind, notes.saved_style);
   if (notes.hidden) text.Add("\033[?25h");
   return text;
 }
@@ -51,11 +53,7 @@ SequenceText ResumeSequence(const ScreenNotes& notes) {
     text.AddNumber(notes.region_bottom);
     text.Add("r\0338");
   }
-  if (notes.style != 0) {
-    text.Add("\033[");
-    text.AddNumber(notes.style);
-    text.Add(" q");
-  }
+  if (notes.style != 0) text.AddCursorStyle(notes.kind, notes.style);
   if (notes.hidden) text.Add("\033[?25l");
   return text;
 }

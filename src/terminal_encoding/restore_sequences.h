@@ -19,6 +19,7 @@ struct SequenceText {
   size_t length = 0;
   void Add(const char* text);
   void AddNumber(int value);
+  void AddCursorStyle(TerminalKind kind, int style);
 };
 
 // The key line blanked, the whole screen scrolling, the cursor's shape and visibility as found;

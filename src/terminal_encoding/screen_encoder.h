@@ -33,7 +33,10 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   ScreenEncoder(const ScreenEncoder&) = delete;
   ScreenEncoder& operator=(const ScreenEncoder&) = delete;
 
-  void Configure(const EncoderOptions& options) { options_ = options; }
+  void Configure(const EncoderOptions& options) {
+    options_ = options;
+    notes_.kind = options.kind;
+  }
 
   // The device's settings for the run, the size, the cursor position and style (asked with one
   // bounded wait); a size of 0 is asked of the terminal too.
@@ -59,6 +62,17 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   // The part of the screen whose cells are remembered; the line width is at most 80.
   static constexpr int kShadowRows = 256;
   static constexpr int kShadowColumns = 80;
+
+  // On a dumb terminal only the line its cursor is on can change: the model's row that line
+  // shows, the terminal's cursor in it and what it shows.
+  struct PlainLine {
+    int row = 1;
+    int column = 1;
+    int shown = 0;  // cells shown, from column 1
+    uint8_t cell[kShadowColumns] = {};
+    bool hidden = false;                 // the driver's cursor is hidden: left where it is
+    bool after_carriage_return = false;  // of the keys: the last one read was a CR
+  };
 
   // What the program has drawn where, so that a screen that others wrote on while the program
   // was stopped can be drawn again as it was.
@@ -91,9 +105,26 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   bool AwaitCursorReport(long deadline, int& row, int& column);
   void LearnCursor(TerminalInfo& info);
   InputWait FillInput(int timeout_ms);
+  int ReadTerminalByte(int timeout_ms);
+
+  // The same calls on a dumb terminal (screen_encoder_plain.cpp): no control sequence at all.
+  bool dumb() const { return options_.kind == TerminalKind::Dumb; }
+  TerminalInfo PlainQuery();
+  bool PlainTakeResize(TerminalInfo& now);
+  void PlainPutCells(int row, int column, const uint8_t* chars, size_t count);
+  void PlainScrollUp(int top, int bottom);
+  void PlainBlankRect(int top, int left, int bottom, int right);
+  void PlainFlush();
+  int PlainKey(int byte, int timeout_ms);
+  void PlainMoveTo(int row, int column);
+  void PlainNewLines(int count);
+  void PlainRewrite(int from, int to);
+  void PlainRedraw();
   bool TakeShapeReport(bool keep);
   void DropLateReport();
   int NextQueuedByte();
+  void DropRestOfOpenAnswer(bool owed);
+  int RestWait(bool owed);
   void Note() { link_.NoteScreen(notes_); }
   void NoteBottomRow(int row);
   bool Inside(int row, int column) const {
@@ -114,8 +145,9 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   bool move_owed_ = false;  // a move noted and not yet sent, to (move_row_, move_column_)
   int move_row_ = 1;
   int move_column_ = 1;
-  bool carriage_return_ = true;  // a carriage return reaches the terminal as such
-  int wanted_row_ = 0;           // 0: nobody has placed it yet
+  bool carriage_return_ = true;     // a carriage return reaches the terminal as such
+  bool line_feed_returns_ = false;  // a line feed reaches it as a new line, from column 1
+  int wanted_row_ = 0;              // 0: nobody has placed it yet
   int wanted_column_ = 0;
   // The cursor as the terminal shows it (hidden or not, its style, the style found at start),
   // the scroll region and the key line's row: also what an abrupt end must undo.
@@ -125,10 +157,13 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   bool late_shape_ = false;      // the shape question went unanswered in time
   bool resize_pending_ = false;  // continued at another size: a resize for the driver
   Shadow shadow_;
+  PlainLine plain_;
 
   char out_[kOutputSize] = {};
   size_t out_length_ = 0;
   InputQueue input_;
+  AnswerKind open_answer_ = AnswerKind::None;  // an answer longer than looked at, still coming
+  long last_input_ms_ = 0;                     // when the last bytes came, on the link's clock
 };
 
 }  // namespace kestrel

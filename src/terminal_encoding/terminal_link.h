@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "terminal_encoding/terminal_kind.h"
+
 namespace kestrel {
 
 // How a wait for input ended: bytes came, the time ran out, a signal (or the like) cut it
@@ -15,8 +17,9 @@ enum class InputWait { Got, TimedOut, Interrupted, Gone };
 
 // What the device tells the encoder when it takes the terminal for the run.
 struct LinkStart {
-  bool taken = false;           // the device's settings are the program's now (raw mode)
-  bool carriage_return = true;  // a carriage return reaches the terminal as such
+  bool taken = false;              // the device's settings are the program's now (raw mode)
+  bool carriage_return = true;     // a carriage return reaches the terminal as such
+  bool line_feed_returns = false;  // a line feed reaches it as a carriage return and line feed
 };
 
 // The part of the screen's state that an abrupt end (a signal, a console event) must undo,
@@ -28,6 +31,7 @@ struct ScreenNotes {
   int region_top = 0;   // 0, 0: the whole screen scrolls
   int region_bottom = 0;
   int bottom_row = 0;  // the row of the key line drawn; 0: nothing of ours there
+  TerminalKind kind = TerminalKind::Xterm;  // how the cursor style is set
 };
 
 class TerminalLink {

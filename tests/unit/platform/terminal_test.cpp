@@ -7,11 +7,13 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -103,8 +105,8 @@ TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
   pty.Type("1\x1b[3;4R2");
   EXPECT_EQ(terminal.encoder().ReadByte(1000), '1');
   EXPECT_EQ(terminal.encoder().ReadByte(1000), '2');
-  pty.Type("\x1b[3;4R");  // only the first answer was awaited
-  EXPECT_EQ(terminal.encoder().ReadByte(1000), 0x1b);
+  pty.Type("\x1b[3;4Rz");  // an answer again, asked for or not, is no key either
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 'z');
 }
 
 TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
@@ -195,8 +197,9 @@ TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
   EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
 }
 
-// The Linux console would show the shape question's text: only the position is asked there,
-// and the terminal's default shape is what goes back.
+// The Linux console would show the shape question's text: only the position is asked there.
+// Its own cursor sequence sets the shape (a block, CSI ? 6 c), and its default (CSI ? 0 c) is
+// what goes back.
 TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   const char* term = getenv("TERM");
   const std::string saved = term != nullptr ? term : "";
@@ -213,7 +216,7 @@ TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   terminal.encoder().SetCursorShape(CursorShape::Insert);
   terminal.encoder().SetCursorShape(CursorShape::Saved);
   terminal.encoder().Release();
-  EXPECT_NE(pty.ReadUntil("\x1b[0 q").find("\x1b[1 q\x1b[0 q"), std::string::npos);
+  EXPECT_NE(pty.ReadUntil("\x1b[?0c").find("\x1b[?6c\x1b[?0c"), std::string::npos);
 }
 
 // A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
@@ -461,6 +464,67 @@ TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   EXPECT_EQ(pty.Drain(), "");
   EXPECT_EQ(terminal.encoder().ReadByte(20), -1);
   EXPECT_EQ(pty.ReadUntil("abc"), "abc");
+}
+
+// Another program on the same terminal, as a pager reading the program's output would: it takes
+// the terminal with settings of its own while the program runs.
+void TakeTheTerminalInAnotherProcess(const Pty& pty) {
+  pid_t other = fork();
+  if (other == 0) {
+    int fd = open(pty.slave_name().c_str(), O_RDWR | O_NOCTTY);
+    termios theirs{};
+    tcgetattr(fd, &theirs);
+    theirs.c_lflag &= ~(ICANON | ECHO);
+    theirs.c_lflag |= ISIG;
+    theirs.c_cc[VMIN] = 1;
+    _exit(tcsetattr(fd, TCSANOW, &theirs) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(other, &status, 0);
+  ASSERT_EQ(status, 0);
+}
+
+// At the end the settings found go back only over the program's own: a program that changed
+// them meanwhile keeps its change (`kestrel | less`: less then still reads its keys raw).
+TEST(TerminalRelease, LeavesTheSettingsOfAnotherProgramAlone) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  TakeTheTerminalInAnotherProcess(pty);
+  termios theirs = SettingsOf(pty.slave());
+  ASSERT_FALSE(SameSettings(theirs, before));
+  terminal.encoder().Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), theirs));
+}
+
+// The same from a signal: the process ends as the signal ends it, and the settings it finds
+// are left as they are when they are not its own.
+TEST(TerminalRelease, ASignalLeavesTheSettingsOfAnotherProgramAlone) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  for (bool changed : {false, true}) {
+    pid_t run = fork();
+    if (run == 0) {
+      Terminal terminal;
+      terminal.Open(pty.slave());
+      std::thread peer([&] {
+        pty.ReadUntil("\x1b[6n");
+        pty.Type("\x1b[1;1R");
+      });
+      terminal.encoder().Query();
+      peer.join();
+      if (changed) TakeTheTerminalInAnotherProcess(pty);
+      raise(SIGTERM);
+      _exit(99);
+    }
+    int status = 0;
+    waitpid(run, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << changed;
+    termios after = SettingsOf(pty.slave());
+    EXPECT_EQ(SameSettings(after, before), !changed) << changed;
+    tcsetattr(pty.slave(), TCSANOW, &before);
+  }
 }
 
 TEST(TerminalRelease, PutsTheShapeBackOnce) {

@@ -36,6 +36,11 @@ TEST(RestoreSequences, UndoAndRedoWhatTheNotesSay) {
        "7\x1b[25;1H\x1b[2K\x1b"
        "8",
        ""},
+      {"the Linux console's own cursor sequence",
+       {false, 2, 0, 0, 0, 0, TerminalKind::LinuxConsole},
+       "\x1b[?0c",
+       "\x1b[?2c"},
+      {"nothing on a dumb terminal", {false, 2, 0, 0, 0, 0, TerminalKind::Dumb}, "", ""},
       {"all of it",
        {true, 1, 2, 1, 299, 300},
        "\x1b"

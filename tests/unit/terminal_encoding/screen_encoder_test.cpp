@@ -135,13 +135,13 @@ TEST(EncoderKeys, KeysAroundTheAnswersKeepTheirOrder) {
   EXPECT_EQ(e.screen.ReadByte(0), -1);
 }
 
-TEST(EncoderKeys, ALateAnswerIsNoKeyButOnlyTheOnesAskedFor) {
+TEST(EncoderKeys, ALateAnswerIsNoKeyNorIsOneThatWasNotAskedFor) {
   Encoder e;
   e.Start("");
   e.link.input = {"1\x1bP1$r2 q\x1b\\\x1b[3;", "4R2"};  // the style whole, the position in pieces
   EXPECT_EQ(e.Keys(2), "12");
-  e.link.input = {"\x1b[3;4R"};  // only one position was asked for
-  EXPECT_EQ(e.screen.ReadByte(1000), 0x1b);
+  e.link.input = {"\x1b[3;4Rz"};  // only one position was asked for: this one is no key either
+  EXPECT_EQ(e.screen.ReadByte(1000), 'z');
 }
 
 TEST(EncoderKeys, AStyleReportedLateIsNotTheOneRestored) {
@@ -337,6 +337,31 @@ TEST(EncoderNotes, TellTheLinkWhatAnAbruptEndMustUndo) {
   e.screen.SetCursorShape(CursorShape::Saved);
   EXPECT_EQ(e.link.notes.style, 0);
   EXPECT_FALSE(e.link.notes.hidden);
+}
+
+// Each kind's cursor shapes: an underline while overwriting, a block while inserting, and at
+// the end the shape found (the one an xterm reported, or the default).
+TEST(EncoderCursor, EachKindSetsTheShapesItsOwnWay) {
+  struct Case {
+    TerminalKind kind;
+    std::string answer;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {TerminalKind::Xterm, "\x1bP1$r4 q\x1b\\\x1b[1;1R", "\x1b[3 q\x1b[1 q\x1b[4 q"},
+      {TerminalKind::Xterm, "\x1b[1;1R", "\x1b[3 q\x1b[1 q\x1b[0 q"},
+      {TerminalKind::LinuxConsole, "\x1b[1;1R", "\x1b[?2c\x1b[?6c\x1b[?0c"},
+  };
+  for (const Case& c : cases) {
+    Encoder e({false, c.kind});
+    e.Start(c.answer);
+    e.screen.SetCursorShape(CursorShape::Normal);
+    e.screen.SetCursorShape(CursorShape::Insert);
+    e.screen.SetCursorShape(CursorShape::Insert);  // once is enough
+    e.screen.SetCursorShape(CursorShape::Saved);
+    EXPECT_EQ(e.Sent(), c.bytes) << c.answer.substr(1);
+    EXPECT_EQ(e.link.notes.kind, c.kind);
+  }
 }
 
 TEST(EncoderRelease, FlushesAndEndsTheLinkOnce) {
