@@ -105,8 +105,8 @@ TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
   pty.Type("1\x1b[3;4R2");
   EXPECT_EQ(terminal.encoder().ReadByte(1000), '1');
   EXPECT_EQ(terminal.encoder().ReadByte(1000), '2');
-  pty.Type("\x1b[3;4R");  // only the first answer was awaited
-  EXPECT_EQ(terminal.encoder().ReadByte(1000), 0x1b);
+  pty.Type("\x1b[3;4Rz");  // an answer again, asked for or not, is no key either
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 'z');
 }
 
 TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
