@@ -89,7 +89,7 @@ std::vector<BatchCase> LimitAndGroups() {
 }
 
 // Every line of the input, from every block size, against the key-by-key lines.
-::testing::AssertionResult SameAsKeyByKey(const BatchCase& c) {
+::testing::AssertionResult SameFromEveryBlockSize(const BatchCase& c) {
   std::vector<LineOutcome> plain = ReadLines(LineWay::KeyByKey, c.input, 1);
   for (size_t block :
        {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{7}, size_t{8}, size_t{9}, size_t{15},
@@ -105,6 +105,18 @@ std::vector<BatchCase> LimitAndGroups() {
       }
       return failure;
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The case by itself and behind a first line, with and without a line feed after its Enter,
+// so that its line also starts with the input already read ahead, as every line but the first
+// does.
+::testing::AssertionResult SameAsKeyByKey(const BatchCase& alone) {
+  for (const char* first_line : {"", "0\r", "0\r\n"}) {
+    ::testing::AssertionResult same =
+        SameFromEveryBlockSize({alone.name, first_line + alone.input});
+    if (!same) return same;
   }
   return ::testing::AssertionSuccess();
 }
