@@ -83,6 +83,7 @@ std::vector<BatchCase> LimitAndGroups() {
                                                     "\x12\n" + std::string(offset, 'f') + "\r"});
   }
   cases.push_back({"ShortLines", Repeat("12X\r\n", 40) + "1\t2\r\n\x12" + "1\r\n\r\n"});
+  cases.push_back({"EmptyLinesAndShortOnes", "\r\r12\r\n\r34\r\n\n56\r"});
   cases.push_back({"BreakAndEnd", "123\n456\x03"});
   cases.push_back({"EndWithoutEnter", Repeat("1234\n", 70)});
   return cases;
