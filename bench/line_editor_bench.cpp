@@ -49,35 +49,37 @@ class ModelScreen final : public ScreenBackend {
   explicit ModelScreen(Terminal& terminal) : terminal_(terminal) {
     std::memset(cells_, ' ', sizeof cells_);
   }
-  TerminalInfo Query() override { return terminal_.Query(); }
-  bool TakeResize(TerminalInfo& now) override { return terminal_.TakeResize(now); }
-  void SetScrollRegion(int top, int bottom) override { terminal_.SetScrollRegion(top, bottom); }
+  TerminalInfo Query() override { return terminal_.encoder().Query(); }
+  bool TakeResize(TerminalInfo& now) override { return terminal_.encoder().TakeResize(now); }
+  void SetScrollRegion(int top, int bottom) override {
+    terminal_.encoder().SetScrollRegion(top, bottom);
+  }
   void PutCells(int row, int column, const uint8_t* chars, size_t count) override {
     for (size_t i = 0; i < count && column - 1 + static_cast<int>(i) < kColumns; ++i)
       cells_[row - 1][column - 1 + i] = static_cast<char>(chars[i]);
-    terminal_.PutCells(row, column, chars, count);
+    terminal_.encoder().PutCells(row, column, chars, count);
   }
-  void ScrollUp(int top, int bottom) override { terminal_.ScrollUp(top, bottom); }
+  void ScrollUp(int top, int bottom) override { terminal_.encoder().ScrollUp(top, bottom); }
   void BlankRect(int top, int left, int bottom, int right) override {
     for (int r = top; r <= bottom; ++r)
       for (int c = left; c <= right; ++c) cells_[r - 1][c - 1] = ' ';
-    terminal_.BlankRect(top, left, bottom, right);
+    terminal_.encoder().BlankRect(top, left, bottom, right);
   }
   void PlaceCursor(int row, int column) override {
     row_ = row;
     column_ = column;
-    terminal_.PlaceCursor(row, column);
+    terminal_.encoder().PlaceCursor(row, column);
   }
   void SetCursorShape(CursorShape shape) override {
     if (shape != CursorShape::Hidden && shape != shown_shape_) {
       shown_shape_ = shape;
       ++shape_changes_;
     }
-    terminal_.SetCursorShape(shape);
+    terminal_.encoder().SetCursorShape(shape);
   }
-  void Bell() override { terminal_.Bell(); }
-  void Flush() override { terminal_.Flush(); }
-  void Release() override { terminal_.Release(); }
+  void Bell() override { terminal_.encoder().Bell(); }
+  void Flush() override { terminal_.encoder().Flush(); }
+  void Release() override { terminal_.encoder().Release(); }
 
   // The smallest redraw since the last call: the cursor hidden, each changed cell written
   // (reached by the shortest move), the cursor moved to its new place, shaped and shown.
@@ -255,7 +257,7 @@ void RunEditor(benchmark::State& state, const std::string& setup,
     for (size_t i = 0; keys.cycle_size() <= GeneratedKeys::kPlaces && i < keys.cycle_size(); ++i)
       state.counters["bytes_key" + std::to_string(i + 1)] = keys.place_bytes(i);
   }
-  terminal.Release();
+  terminal.encoder().Release();
 }
 
 const std::string kLeft = "\x1b[D";

@@ -40,8 +40,8 @@ class NullSink final : public ByteSink {
 };
 
 void StartOn(testing::RuntimeRig& rig, Terminal& terminal) {
-  rig.TypeOn(terminal);
-  rig.StartScreen(terminal);
+  rig.TypeOn(terminal.encoder());
+  rig.StartScreen(terminal.encoder());
 }
 
 // The editor's work for one key at the end of the line: the cursor hidden while the key is
@@ -78,7 +78,7 @@ void BM_OneCharacterAtTheEndOfALine(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(writes), benchmark::Counter::kAvgIterations);
   state.counters["bytes_per_key"] =
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
-  terminal.Release();
+  terminal.encoder().Release();
 }
 BENCHMARK(BM_OneCharacterAtTheEndOfALine);
 
@@ -90,7 +90,7 @@ void BM_WholeRunOnTheScreen(benchmark::State& state) {
     AnsweringPeer peer(true);
     Terminal terminal;
     terminal.Open(peer.slave());
-    KeyboardSource keys(terminal);
+    KeyboardSource keys(terminal.encoder());
     NullSink output;
     testing::RuntimeRig rig;
     StartOn(rig, terminal);

@@ -21,7 +21,7 @@
 #include "platform/streams.h"
 #include "program/dialogue.h"
 #include "program/runtime.h"
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 #include "support/dialogue_texts.h"
 #include "support/runtime_rig.h"
 

@@ -2,12 +2,17 @@
 # SPDX-License-Identifier: MIT
 # The include-layer rule: a layer of src/ includes only itself and the layers below it.
 #
-#   numeric, ports   nothing else of the project
-#   platform         ports
-#   console_out      ports, numeric
-#   console_in       ports, numeric, console_out
-#   program          anything
+#   numeric, ports      nothing else of the project
+#   terminal_encoding   ports
+#   platform            ports, terminal_encoding (the Linux system layer)
+#   windows             ports, terminal_encoding (the Windows build's system layer)
+#   web                 ports, terminal_encoding (the browser build's system layer)
+#   console_out         ports, numeric
+#   console_in          ports, numeric, console_out
+#   program             anything but a platform
 #
+# A platform's main.cpp is the composition root of its program, above every layer: it includes
+# its own platform and anything but another platform.
 # Prints every project include against the rule and exits non-zero when there is one.
 set -euo pipefail
 
@@ -17,11 +22,15 @@ cd "$root"
 declare -A allowed=(
   [numeric]="numeric"
   [ports]="ports"
-  [platform]="platform ports"
+  [terminal_encoding]="terminal_encoding ports"
+  [platform]="platform ports terminal_encoding"
+  [windows]="windows ports terminal_encoding"
+  [web]="web ports terminal_encoding"
   [console_out]="console_out ports numeric"
   [console_in]="console_in console_out ports numeric"
-  [program]="program console_in console_out platform ports numeric"
+  [program]="program console_in console_out terminal_encoding ports numeric"
 )
+platforms=(platform windows web)
 
 status=0
 checked=0
@@ -34,9 +43,13 @@ while IFS= read -r file; do
     continue
   fi
   checked=$((checked + 1))
+  rule=${allowed[$layer]}
+  if [[ " ${platforms[*]} " == *" $layer "* && ${file##*/} == main.cpp ]]; then
+    rule="$layer program ${allowed[program]}"
+  fi
   while IFS=: read -r line target; do
     target_layer=${target%%/*}
-    if [ "$target_layer" = "$target" ] || [[ " ${allowed[$layer]} " != *" $target_layer "* ]]; then
+    if [ "$target_layer" = "$target" ] || [[ " $rule " != *" $target_layer "* ]]; then
       echo "$file:$line: $layer includes \"$target\", against the layer rule"
       status=1
     fi

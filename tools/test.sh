@@ -2,9 +2,12 @@
 # SPDX-License-Identifier: MIT
 # Builds kestrel and runs every check: the tests as released and under AddressSanitizer with
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
-# tests built for aarch64 under qemu, the 1 GB input tests and the Debian package. Installs what
-# a fresh machine lacks (as root). Every step runs even when one before it failed; the last line
-# counts the steps that passed and failed, and the exit status is non-zero if any failed.
+# tests built for aarch64 under qemu, the 1 GB input tests, the source tarball and the Debian
+# package built from it (tests/release/debian_package.sh), the Windows build under wine, and the
+# WebAssembly build under node and in headless Chromium.
+# Installs what a fresh machine lacks (as root). Every step runs even when one before it failed;
+# the last line counts the steps that passed and failed, and the exit status is non-zero if any
+# failed.
 #   tools/test.sh            everything
 #   tools/test.sh quick      the release build's tests only
 set -euo pipefail
@@ -13,9 +16,12 @@ mode=${1:-all}
 fuzz_seconds=${KESTREL_FUZZ_SECONDS:-60}
 
 packages=(cmake g++ ninja-build git libgtest-dev libbenchmark-dev tmux groff-base man-db mandoc
-          locales dpkg-dev lintian)
+          locales)
 [ "$mode" = quick ] || packages+=(clang clang-format clang-tidy cppcheck libclang-rt-14-dev python3
-                                  g++-aarch64-linux-gnu qemu-user)
+                                  g++-aarch64-linux-gnu qemu-user
+                                  build-essential debhelper dpkg-dev devscripts lintian
+                                  diffoscope-minimal g++-mingw-w64-x86-64-posix wine wine64 nsis
+                                  emscripten nodejs npm chromium)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -68,11 +74,26 @@ slow_tests() {
   collect_skips build-release
   return "$status"
 }
-# The package through its preset, and lintian's whole report on what it made.
-debian_package() {
+# The source tarball, two package builds from it, lintian, hardening-check and the autopkgtest.
+debian_package() { tests/release/debian_package.sh; }
+
+# kestrel.exe cross-built with MinGW-w64 and tested under wine, in one wine prefix made for the
+# run; plain ctest skips the wine tests without wine, this step requires it.
+windows_tests() {
+  local status=0
+  KESTREL_REQUIRE_WINE=1 cmake --workflow --preset windows || status=$?
+  collect_skips build-windows
+  return "$status"
+}
+# The WebAssembly build and its site (npm ci fetches xterm.js and playwright-core as locked),
+# its tests under node beside the Linux build (number digests, redirected tables, random inputs)
+# and the terminal scenarios in headless Chromium; none of them may be skipped.
+web_tests() {
   cmake --build --preset release
-  cpack --preset release
-  tests/release/lintian_check.sh build-release packaging/lintian-kept.txt
+  local status=0
+  KESTREL_REQUIRE_WEB=1 cmake --workflow --preset web || status=$?
+  collect_skips build-web
+  return "$status"
 }
 
 passed=0
@@ -104,7 +125,9 @@ if [ "$mode" != quick ]; then
   step "fuzz targets, ${fuzz_seconds} s each" fuzzing
   step "number tests on aarch64 under qemu" aarch64_tests
   step "slow end-to-end tests: 1 GB inputs" slow_tests
-  step "Debian package and lintian" debian_package
+  step "source tarball and Debian package" debian_package
+  step "windows: kestrel.exe under wine" windows_tests
+  step "web: the WebAssembly build in node and headless Chromium" web_tests
 fi
 
 echo

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ports/byte_stream.h"
+#include "ports/system_services.h"
 
 namespace kestrel {
 
@@ -63,10 +64,6 @@ void FlushOutputFromSignal();
 // behind the last byte taken, a pipe's bytes taken consumed from it and no more.
 void SettleInputFromSignal();
 
-// One line on standard error for a stream that could not be written: "kestrel: <stream>:
-// <the system's message for error>".
-void ReportStreamFailure(const char* stream, int error);
-
 // Bytes of a descriptor. Nothing behind the last byte taken is ever consumed: a regular file
 // is read in blocks and at the end its offset is put back to just behind the last byte taken;
 // a pipe or FIFO is read at block speed by peeking (its bytes copied into a private pipe) and
@@ -120,10 +117,6 @@ class DescriptorSource final : public ByteSource {
 
 // Which standard handles are terminals, asked once at start-up. Standard input that its source
 // reads as a file or a pipe is none, and is not asked.
-struct StandardHandles {
-  bool input_is_terminal = false;
-  bool output_is_terminal = false;
-};
 StandardHandles ProbeStandardHandles(const DescriptorSource& input);
 
 }  // namespace kestrel

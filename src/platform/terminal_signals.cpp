@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 
 #include "platform/streams.h"
+#include "ports/system_services.h"
+#include "terminal_encoding/restore_sequences.h"
 
 namespace kestrel {
 namespace {
@@ -24,6 +27,7 @@ struct RestoreState {
   volatile sig_atomic_t region_top = 0;   // 0: the whole screen scrolls
   volatile sig_atomic_t region_bottom = 0;
   volatile sig_atomic_t bottom_row = 0;
+  volatile sig_atomic_t kind = 0;  // the TerminalKind, how the cursor style is set
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   bool ending_caught = false;
@@ -53,70 +57,38 @@ constexpr int kCrashes[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kQuietWhileEnding[] = {SIGFPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 constexpr int kOnce = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
 
-// A small text buffer that only async-signal-safe code touches.
-struct SignalText {
-  char bytes[96];
-  size_t length = 0;
-  void Add(const char* text) {
-    while (*text && length < sizeof bytes) bytes[length++] = *text++;
-  }
-  void AddNumber(int value) {
-    char digits[10];
-    size_t count = WriteDecimal(value, digits);
-    for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = digits[i];
-  }
-  void WriteTo(int fd) const {
-    size_t done = 0;
-    while (done < length) {
-      ssize_t n = write(fd, bytes + done, length - done);
-      if (n <= 0) return;
-      done += static_cast<size_t>(n);
-    }
-  }
-};
-
-// ESC 7 and ESC 8 keep the cursor where it is around what moves it. Key line blanked, whole
-// screen scrolling, cursor shape and visibility back.
-void WriteRestoreSequence() {
-  SignalText text;
-  if (state.bottom_row > 0) {
-    text.Add("\0337\033[");
-    text.AddNumber(state.bottom_row);
-    text.Add(";1H\033[2K\0338");
-  }
-  if (state.region_top > 0) text.Add("\0337\033[r\0338");
-  if (state.style != 0) {
-    text.Add("\033[");
-    text.AddNumber(state.saved_style);
-    text.Add(" q");
-  }
-  if (state.hidden) text.Add("\033[?25h");
-  text.WriteTo(state.fd);
+// The notes as they stand, in a plain struct for the sequences' builders.
+ScreenNotes NotesNow() {
+  ScreenNotes notes;
+  notes.hidden = state.hidden != 0;
+  notes.style = state.style;
+  notes.saved_style = state.saved_style;
+  notes.region_top = state.region_top;
+  notes.region_bottom = state.region_bottom;
+  notes.bottom_row = state.bottom_row;
+  notes.kind = static_cast<TerminalKind>(state.kind);
+  return notes;
 }
+
+void WriteAll(const SequenceText& text) {
+  size_t done = 0;
+  while (done < text.length) {
+    ssize_t n = write(state.fd, text.bytes + done, text.length - done);
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+// Key line blanked, whole screen scrolling, cursor shape and visibility back.
+void WriteRestore() { WriteAll(RestoreSequence(NotesNow())); }
 
 // The program's own terminal state again, after it was stopped and continued.
-void WriteResumeSequence() {
-  SignalText text;
-  if (state.region_top > 0) {
-    text.Add("\0337\033[");
-    text.AddNumber(state.region_top);
-    text.Add(";");
-    text.AddNumber(state.region_bottom);
-    text.Add("r\0338");
-  }
-  if (state.style != 0) {
-    text.Add("\033[");
-    text.AddNumber(state.style);
-    text.Add(" q");
-  }
-  if (state.hidden) text.Add("\033[?25l");
-  text.WriteTo(state.fd);
-}
+void WriteResume() { WriteAll(ResumeSequence(NotesNow())); }
 
 // Settings and screen state as found, without giving up the saved ones.
 void PutBack() {
-  WriteRestoreSequence();
-  tcsetattr(state.fd, TCSANOW, &state.saved);
+  WriteRestore();
+  if (HoldsSettings(state.fd, state.raw)) tcsetattr(state.fd, TCSANOW, &state.saved);
 }
 
 void Install(int signal_number, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
@@ -166,7 +138,7 @@ void OnEndingSignal(int signal_number, siginfo_t* info, void*) {
 void TakeTerminalAgain() {
   if (!state.armed) return;
   tcsetattr(state.fd, TCSANOW, &state.raw);
-  WriteResumeSequence();
+  WriteResume();
   state.continued = 1;
 }
 
@@ -200,17 +172,6 @@ bool Ignored(int signal_number) {
 }
 
 }  // namespace
-
-size_t WriteDecimal(int value, char* out) {
-  char reversed[10];
-  size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0 && count < sizeof reversed);
-  for (size_t i = 0; i < count; ++i) out[i] = reversed[count - 1 - i];
-  return count;
-}
 
 void EndingSignalMask(sigset_t* mask) {
   sigemptyset(mask);
@@ -263,6 +224,15 @@ void EndFromSignal(int signal_number) {
   EndBy(signal_number);
 }
 
+// The fields a program sets; a difference in any of them is another program's change.
+bool HoldsSettings(int fd, const termios& ours) {
+  termios now{};
+  if (tcgetattr(fd, &now) != 0) return false;
+  return now.c_iflag == ours.c_iflag && now.c_oflag == ours.c_oflag &&
+         now.c_cflag == ours.c_cflag && now.c_lflag == ours.c_lflag &&
+         std::memcmp(now.c_cc, ours.c_cc, sizeof now.c_cc) == 0;
+}
+
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
   state.fd = fd;
   state.saved = saved;
@@ -280,15 +250,17 @@ void RestoreTerminalFromSignal() {
   PutBack();
 }
 
-void NoteCursorHidden(bool hidden) { state.hidden = hidden; }
-void NoteCursorStyle(int style) { state.style = style; }
-void NoteSavedCursorStyle(int style) { state.saved_style = style; }
-void NoteScrollRegion(int top, int bottom) {
-  state.region_top = 0;  // never half set, should a signal come in between
-  state.region_bottom = bottom;
-  state.region_top = top;
+// The region's top goes last, after a 0: a signal in between never sees it half set.
+void NoteScreenForSignals(const ScreenNotes& notes) {
+  state.kind = static_cast<sig_atomic_t>(notes.kind);
+  state.hidden = notes.hidden ? 1 : 0;
+  state.style = notes.style;
+  state.saved_style = notes.saved_style;
+  state.region_top = 0;
+  state.region_bottom = notes.region_bottom;
+  state.region_top = notes.region_top;
+  state.bottom_row = notes.bottom_row;
 }
-void NoteBottomRowDrawn(int row) { state.bottom_row = row; }
 
 void DisarmTerminalRestore() { state.armed = 0; }
 

@@ -7,14 +7,14 @@
 #include <csignal>
 #include <cstddef>
 
+#include "terminal_encoding/terminal_link.h"
+
 namespace kestrel {
 
-// From now on every signal whose default action ends the process (a request that was ignored
-// at start stays ignored) puts the terminal back once it is armed, writes out the gathered
-// standard output and settles standard input before the process ends as the signal would end
-// it. While that runs, all of them are blocked: a second one changes nothing. Called at start-up,
-// before raw mode is taken; later calls do nothing.
-void CatchEndingSignals();
+// CatchEndingSignals (ports/system_services.h) installs, for every signal whose default action
+// ends the process, a handler that puts the terminal back once it is armed, writes out the
+// gathered standard output and settles standard input before the process ends as the signal
+// would end it. While that runs, all of them are blocked: a second one changes nothing.
 
 // What those handlers block while they run: every ending signal, and the stops and continues.
 void EndingSignalMask(sigset_t* mask);
@@ -28,23 +28,21 @@ void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, vo
 
 // From now on a termination or crash signal puts fd's saved settings back before the
 // process ends as the signal would end it; a stop puts them back while stopped and raw mode is
-// taken again on continuing. Called once, when raw mode is entered.
+// taken again on continuing. The settings go back only while fd still holds `raw`, the
+// program's own (as read back once set): another program that took the terminal meanwhile
+// keeps its own. Called once, when raw mode is entered.
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw);
+
+// Whether fd's settings are now `ours`: no other program has changed them since they were set.
+// Async-signal-safe.
+bool HoldsSettings(int fd, const termios& ours);
 
 // Puts the terminal back from inside a signal handler that is about to end the process (async-
 // signal-safe); does nothing once it has been done or when nothing was changed.
 void RestoreTerminalFromSignal();
 
 // What a signal handler must undo beyond the settings; kept up to date by the terminal.
-void NoteCursorHidden(bool hidden);
-void NoteCursorStyle(int style);             // 0: as found
-void NoteSavedCursorStyle(int style);        // the style found at start; 0: the default
-void NoteScrollRegion(int top, int bottom);  // 0, 0: the whole screen
-void NoteBottomRowDrawn(int row);            // 0: nothing of ours there
-
-// The decimal digits of value (0 or more) into out, which has room for 10; returns how many.
-// Async-signal-safe, for the sequences written from a handler as for those of the terminal.
-size_t WriteDecimal(int value, char* out);
+void NoteScreenForSignals(const ScreenNotes& notes);
 
 // Once the terminal has put itself back: a signal then only ends the process.
 void DisarmTerminalRestore();

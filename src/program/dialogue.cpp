@@ -12,7 +12,7 @@
 #include "numeric/number_format.h"
 #include "program/errors.h"
 #include "program/runtime.h"
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 
 namespace kestrel {
 namespace {

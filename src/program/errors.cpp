@@ -4,7 +4,7 @@
 #include "console_in/key_input.h"
 #include "console_out/report_channel.h"
 #include "program/runtime.h"
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 
 namespace kestrel {
 namespace {
@@ -20,7 +20,7 @@ void PrintHexWord(Runtime& rt, uint16_t value) {
 
 // " in module KESTREL  at address SSSS:AAAA"; this module has no line table.
 void PrintLocation(Runtime& rt, MessageId id) {
-  if (id < 0x9400) PrintMessage(rt.out, message::kIn);
+  if (ClassOf(id) < message_class::kMissingLineNumber) PrintMessage(rt.out, message::kIn);
   PrintMessage(rt.out, message::kModule);
   for (char c : kDialogueModule.name) DirectConsoleOut(rt.out, static_cast<uint8_t>(c));
   PrintMessage(rt.out, message::kAtAddress);
@@ -29,11 +29,20 @@ void PrintLocation(Runtime& rt, MessageId id) {
   PrintHexWord(rt, rt.statement_address);
 }
 
+// A failure before the run is ready prints its text alone, or with the run-time error prefix
+// for the lowest level, and ends with 255 or 1: a run that could not start has failed.
+// Unreachable on Linux: start-up checks only the dialogue's constant record, which passes (a
+// static assertion in startup_shutdown.cpp), and has no memory or stack sizing of its own, so
+// "Error during run-time initialization", "Out of memory" and "Out of stack space" are never
+// raised here; the reports stay for a platform whose start-up can fail.
+constexpr int kStartUpFailureExitCode = 1;
+constexpr int kLowestStartUpExitCode = 255;
+
 [[noreturn]] void FailStartUp(Runtime& rt, MessageId id) {
-  bool lowest_level = (id >> 8) == 0x9A;
+  bool lowest_level = ClassOf(id) == message_class::kLowestStartUp;
   if (lowest_level) PrintMessage(rt.out, message::kRuntimeErrorPrefix);
   PrintMessage(rt.out, id);
-  ShutDown(rt, lowest_level ? 255 : rt.exit_code);
+  ShutDown(rt, lowest_level ? kLowestStartUpExitCode : kStartUpFailureExitCode);
 }
 
 }  // namespace
@@ -47,7 +56,7 @@ void RaiseError(Runtime& rt, MessageId id) {
   DirectConsoleLineEnd(rt.out);
   rt.out.print.stream_column = 1;
   PrintMessage(rt.out, id);
-  if (id < 0x9800) PrintLocation(rt, id);
+  if (ClassOf(id) < message_class::kInitialization) PrintLocation(rt, id);
   DirectConsoleLineEnd(rt.out);
   ShutDown(rt, rt.exit_code);
 }

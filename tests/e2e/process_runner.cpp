@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,17 @@
 
 namespace kestrel::testing {
 namespace {
+
+// The program the runs start: the one built beside the tests, or the one that
+// KESTREL_PROGRAM_UNDER_TEST names (another build of it, such as the Windows program behind a
+// script that runs it under wine), whose output must be the same bytes.
+const char* ProgramUnderTest() {
+  static const char* const program = [] {
+    const char* other = std::getenv("KESTREL_PROGRAM_UNDER_TEST");
+    return other != nullptr && *other != '\0' ? other : KESTREL_BINARY;
+  }();
+  return program;
+}
 
 std::string WriteTempFile(const std::string& contents) {
   char path[] = "/tmp/kestrel-e2e-XXXXXX";
@@ -44,6 +56,16 @@ int OpenInput(const RunSetup& setup, std::string& temp_path, int& pipe_writer) {
       if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
       pipe_writer = fds[1];
       if (setup.input_kind == InputKind::NonBlockingPipe)
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+      return fds[0];
+    }
+    case InputKind::Socket:
+    case InputKind::NonBlockingSocket: {
+      int fds[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        throw std::runtime_error("socketpair failed");
+      pipe_writer = fds[1];
+      if (setup.input_kind == InputKind::NonBlockingSocket)
         fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
       return fds[0];
     }
@@ -129,7 +151,7 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
   for (std::string& entry : env) envp.push_back(entry.data());
   envp.push_back(nullptr);
   if (!setup.shell.empty()) {
-    std::string program = std::string("KESTREL=") + KESTREL_BINARY;
+    std::string program = std::string("KESTREL=") + ProgramUnderTest();
     envp.insert(envp.begin(), program.data());
     char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
                     const_cast<char*>(setup.shell.c_str()), nullptr};
@@ -137,10 +159,10 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
     _exit(127);
   }
   std::vector<std::string> arguments = setup.arguments;
-  std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
+  std::vector<char*> argv{const_cast<char*>(ProgramUnderTest())};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  execve(KESTREL_BINARY, argv.data(), envp.data());
+  execve(ProgramUnderTest(), argv.data(), envp.data());
   _exit(127);
 }
 
@@ -192,6 +214,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 RunResult RunKestrel(const RunSetup& setup) {
+  ProgramUnderTest();  // looked up here: the child only reads it
   std::string temp_path;
   int pipe_writer = -1;
   int capture_reader = -1;

@@ -7,7 +7,18 @@
 
 namespace kestrel::testing {
 
-enum class InputKind { File, Pipe, Closed, Directory, DevNull, Fifo, NonBlockingPipe };
+enum class InputKind {
+  File,
+  Pipe,
+  Closed,
+  Directory,
+  DevNull,
+  Fifo,
+  NonBlockingPipe,
+  Socket,
+  NonBlockingSocket
+};
+// Socket: one end of a Unix stream socket pair, which the system cannot peek into like a pipe.
 // NonBlocking*: a pipe whose write end the program gets with O_NONBLOCK set, read slowly or
 // found full (the reader starts late).
 enum class OutputKind {

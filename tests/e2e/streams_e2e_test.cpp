@@ -77,7 +77,8 @@ struct OutputCase {
   std::string (*input)();
   int exit_code;
   std::string error_output;
-  bool all_delivered;  // the reader gets every byte, as when it reads at once
+  bool all_delivered;        // the reader gets every byte, as when it reads at once
+  bool interrupted = false;  // its system calls interrupted and cut short (interrupted_calls)
 };
 
 class StandardOutput : public ::testing::TestWithParam<OutputCase> {};
@@ -90,6 +91,11 @@ TEST_P(StandardOutput, EndsWithTheStatusOfWhatWasDelivered) {
   setup.input = c.input();
   setup.output_kind = c.kind;
   setup.read_before_close = c.read_before_close;
+  if (c.interrupted) {
+    if (std::string(INTERRUPTED_CALLS).empty())
+      GTEST_SKIP() << "nothing is preloaded in this build";
+    setup.preload = {INTERRUPTED_CALLS};
+  }
   RunResult run = RunKestrel(setup);
   EXPECT_FALSE(run.timed_out);
   EXPECT_EQ(run.signal, 0);
@@ -118,6 +124,9 @@ const OutputCase kOutputCases[] = {
     {"NonBlockingSlowReader", OutputKind::NonBlockingSlowReader, 0, LongRun, 0, "", true},
     {"NonBlockingFullPipe", OutputKind::NonBlockingFull, 0, LongRun, 0, "", true},
     {"NonBlockingFullPipeAfterError", OutputKind::NonBlockingFull, 0, ManyRejected, 255, "", true},
+    {"InterruptedAndCutShort", OutputKind::Capture, 0, LongRun, 0, "", true, true},
+    {"DevFullInterrupted", OutputKind::DevFull, 0, Good, 1, kNoSpace, false, true},
+    {"NonBlockingFullPipeInterrupted", OutputKind::NonBlockingFull, 0, LongRun, 0, "", true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Streams, StandardOutput, ::testing::ValuesIn(kOutputCases),
@@ -175,8 +184,14 @@ TEST(BadInput, HundredMegabyteLineKeepsMemoryFlat) {
 
 // Many short rejected lines: every one answered, memory flat, and the program finishes.
 TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
+  // Measured against a short run from this same process, as above: the child's peak counts
+  // what it shared with this process before exec, which a sanitizer build makes large.
   std::string path = MakeBigFile(128u << 10, "x\r\n");
   ASSERT_FALSE(path.empty());
+  RunSetup small;
+  small.input = kGoodInput;
+  long baseline = RunKestrel(small).max_rss_kb;
+
   RunSetup setup;
   setup.input_path = path;
   setup.output_kind = OutputKind::File;
@@ -185,7 +200,7 @@ TEST(BadInput, ManyRejectedLinesKeepMemoryFlat) {
   unlink(path.c_str());
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_TRUE(EndsWith(run.output, kEarlyEnd));
-  EXPECT_LT(run.max_rss_kb, 16 * 1024);
+  EXPECT_LT(run.max_rss_kb, baseline + 2048);
 }
 
 // What the program does not take of a file is left for whoever reads it next.
@@ -240,9 +255,14 @@ const HandOverCase kHandOverCases[] = {
 struct InputKindCase {
   const char* name;
   InputKind kind;
+  bool interrupted = false;  // the program's system calls interrupted and cut short
 };
-const InputKindCase kHandOverKinds[] = {
-    {"File", InputKind::File}, {"Pipe", InputKind::Pipe}, {"Fifo", InputKind::Fifo}};
+const InputKindCase kHandOverKinds[] = {{"File", InputKind::File},
+                                        {"Pipe", InputKind::Pipe},
+                                        {"Fifo", InputKind::Fifo},
+                                        {"Socket", InputKind::Socket},
+                                        {"FileInterrupted", InputKind::File, true},
+                                        {"PipeInterrupted", InputKind::Pipe, true}};
 
 class HandOver : public ::testing::TestWithParam<std::tuple<InputKindCase, HandOverCase>> {};
 
@@ -252,7 +272,11 @@ TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
   setup.input_kind = kind.kind;
   std::string rest = Rest();
   setup.input = (ending.past_first_block ? PastFirstBlock() : "") + ending.taken + "\n" + rest;
-  setup.shell = "\"$KESTREL\" >/dev/null; echo \"status $?\"; cat";
+  if (kind.interrupted && std::string(INTERRUPTED_CALLS).empty())
+    GTEST_SKIP() << "nothing is preloaded in this build";
+  const std::string preload =
+      kind.interrupted ? std::string("LD_PRELOAD=") + INTERRUPTED_CALLS : "";
+  setup.shell = preload + " \"$KESTREL\" >/dev/null; echo \"status $?\"; cat";
   RunResult run = RunKestrel(setup);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output.substr(0, 9), "status 0\n");
@@ -269,16 +293,20 @@ INSTANTIATE_TEST_SUITE_P(Input, HandOver,
                                   std::get<1>(info.param).name;
                          });
 
-// No data yet on a non-blocking standard input is a wait, not the end of the input.
+// No data yet on a non-blocking standard input (a pipe, or a socket, read a byte at a time) is
+// a wait, not the end of the input.
 TEST(Input, NonBlockingInputWaitsForTheAnswers) {
-  RunSetup setup;
-  setup.input_kind = InputKind::NonBlockingPipe;
-  setup.input = kGoodInput;
-  setup.input_delay_ms = 300;
-  RunResult run = RunKestrel(setup);
-  EXPECT_EQ(run.output, kTitleLine + kFirst + "3\r\n" + kSecond + "7\r\n" + kThird + "5\r\n" +
-                            "EN BUYUK DEGER = 7 \r\n");
-  EXPECT_EQ(run.exit_code, 0);
+  for (InputKind kind : {InputKind::NonBlockingPipe, InputKind::NonBlockingSocket}) {
+    RunSetup setup;
+    setup.input_kind = kind;
+    setup.input = kGoodInput;
+    setup.input_delay_ms = 300;
+    RunResult run = RunKestrel(setup);
+    EXPECT_EQ(run.output, kTitleLine + kFirst + "3\r\n" + kSecond + "7\r\n" + kThird + "5\r\n" +
+                              "EN BUYUK DEGER = 7 \r\n")
+        << static_cast<int>(kind);
+    EXPECT_EQ(run.exit_code, 0) << static_cast<int>(kind);
+  }
 }
 
 // The program between two pipes, as a co-process that the test talks to.

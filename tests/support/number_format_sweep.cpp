@@ -56,9 +56,14 @@ SweepResult SweepFormatSingle(uint64_t stride, bool compare_with_reference, unsi
       results[c] = RunChunk(c * kChunk, std::min(count, (c + 1) * kChunk), stride, compare);
     }
   };
-  std::vector<std::thread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-  for (std::thread& thread : pool) thread.join();
+  // One thread works on the caller's own: a machine without threads (WebAssembly) can sweep too.
+  if (threads <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (std::thread& thread : pool) thread.join();
+  }
 
   SweepResult result;
   result.checked = count;

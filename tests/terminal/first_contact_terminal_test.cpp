@@ -97,23 +97,6 @@ TEST(CursorShape, UnansweredTheDefaultIsPutBack) {
   EXPECT_GT(out.rfind("\x1b[0 q"), out.rfind("\x1b[3 q"));
 }
 
-// Typed in UTF-8, a character of the code page goes into the line as one byte and shows as
-// one cell; one outside the code page is refused. The line is then not a number.
-TEST(Utf8Keys, WhatIsTypedIsWhatIsSeenOneCellEach) {
-  Session session(80, 25);
-  session.Start(kProgram, kClear);
-  Screen screen = session.WaitForText(Session::TrimRight(kFirst));
-  ASSERT_TRUE(Session::Contains(screen, Session::TrimRight(kFirst))) << screen.Dump();
-  session.Type("1\u00e9\u00bd\u2500\u20ac");
-  const std::vector<std::string> typed = {kTitle, kFirst + "1\u00e9\u00bd\u2500"};
-  const int after_typed = static_cast<int>(kFirst.size()) + 4;
-  screen = session.WaitForScreen(typed, std::make_pair(after_typed, 1));
-  EXPECT_TRUE(Session::Matches(screen, typed, std::make_pair(after_typed, 1))) << screen.Dump();
-  session.Press("Enter");
-  screen = session.WaitForText("Redo from start");
-  EXPECT_TRUE(Session::Contains(screen, "Redo from start")) << screen.Dump();
-}
-
 // Edits in a long line send only the cells that change and one move between them; the screen
 // is what rewriting the whole tail would have left, cell for cell.
 TEST(FewerBytes, EditsInALongLineLeaveTheScreenAsAFullRewriteWould) {

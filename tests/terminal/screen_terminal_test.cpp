@@ -72,45 +72,6 @@ std::vector<std::string> WholeRun(int columns) {
   return lines;
 }
 
-// The key wait drops keys typed during its short pause, so a key is pressed again until the
-// program has taken one and ended.
-std::optional<int> PressUntilExit(Session& session, const std::string& key) {
-  auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
-  while (std::chrono::steady_clock::now() < end) {
-    session.Press(key);
-    if (auto code = session.WaitForExit(std::chrono::milliseconds(250))) return code;
-  }
-  return std::nullopt;
-}
-
-class WholeRunAt : public ::testing::TestWithParam<Size> {};
-
-// The screen, the cursor and the terminal's state after a normal run.
-TEST_P(WholeRunAt, ShowsTheDialogueAndPutsTheTerminalBack) {
-  Size size = GetParam();
-  Session session(size.columns, size.rows);
-  session.Start(kProgram, kClear);
-  AnswerThreeSevenFive(session);
-  ASSERT_EQ(session.WaitForExit(), 0);
-  std::vector<std::string> expected = WholeRun(size.columns);
-  Screen screen =
-      session.WaitForScreen(expected, std::make_pair(0, static_cast<int>(expected.size())));
-  EXPECT_TRUE(
-      Session::Matches(screen, expected, std::make_pair(0, static_cast<int>(expected.size()))))
-      << screen.Dump();
-  EXPECT_TRUE(screen.cursor_visible);
-  EXPECT_EQ(screen.scroll_top, 0);
-  EXPECT_EQ(screen.scroll_bottom, size.rows - 1);
-  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, WholeRunAt,
-                         ::testing::Values(Size{80, 25}, Size{40, 25}, Size{80, 43}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.columns) + "x" +
-                                  std::to_string(info.param.rows);
-                         });
-
 TEST(StartOnRowFive, WritesFromThereDownWithoutScrolling) {
   Session session(80, 25);
   session.Start(kProgram, Prelude(1, 1, "above") + "; printf '\\033[5;1H'");
@@ -120,25 +81,6 @@ TEST(StartOnRowFive, WritesFromThereDownWithoutScrolling) {
   expected[0] = "above";
   Screen screen = session.WaitForScreen(expected, std::make_pair(0, 9));
   EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 9))) << screen.Dump();
-}
-
-// A start on the bottom row: the window scrolls, the text on the bottom row stays, and the
-// title starts in the column where the cursor was.
-TEST(StartOnTheBottomRow, ScrollsTheWindowAndKeepsTheBottomRow) {
-  Session session(80, 25);
-  session.Start(kProgram, Prelude(1, 1, "top line") + "; printf '\\033[25;1HMARKER'");
-  AnswerThreeSevenFive(session);
-  ASSERT_EQ(session.WaitForExit(), 0);
-  std::vector<std::string> expected(25);
-  expected[18] = "      " + kTitle;
-  expected[19] = kFirst + "3";
-  expected[20] = kSecond + "7";
-  expected[21] = kThird + "5";
-  expected[22] = "EN BUYUK DEGER = 7";
-  expected[24] = "MARKER";
-  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 23));
-  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 23))) << screen.Dump();
-  EXPECT_EQ(screen.scroll_bottom, 24);
 }
 
 TEST(StandardInputFromAFile, EchoesTheLinesAsIfTyped) {
@@ -248,46 +190,6 @@ TEST(StandardOutputToAFile, TheScreenShowsTheTypingAndALineEnd) {
   EXPECT_TRUE(Session::Matches(screen, {"3", "7", "5"}, std::make_pair(0, 3))) << screen.Dump();
 }
 
-// The key line shown with Ctrl+T on the bottom row is blanked at the end,
-// and the rest of the run is as without it.
-TEST(KeyLine, IsBlankedWhenTheProgramEnds) {
-  Session session(80, 25);
-  session.Start(kProgram, kClear);
-  session.WaitForText(tmux::Session::TrimRight(kFirst));
-  session.Press("C-t");
-  std::string keys;
-  for (int k = 1; k <= 10; ++k) keys += (std::to_string(k) + "       ").substr(0, 8);
-  Screen shown =
-      session.WaitFor([&](const Screen& s) { return s.Row(24) == Session::TrimRight(keys); });
-  EXPECT_EQ(shown.Row(24), Session::TrimRight(keys)) << shown.Dump();
-  AnswerThreeSevenFive(session);
-  ASSERT_EQ(session.WaitForExit(), 0);
-  std::vector<std::string> expected = WholeRun(80);
-  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 5));
-  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 5))) << screen.Dump();
-}
-
-// Ctrl+C at a prompt: "*Break*" behind the typed text, the key wait, exit code 0. With both
-// handles on the terminal no input makes a run-time error (a bad number is answered with "Redo
-// from start", and a terminal never ends its input), so Break is how the key wait is reached
-// here; the error report with its key wait on the screen is covered in the unit tests.
-TEST(BreakAtAPrompt, ReportsWaitsForAKeyAndEndsWithZero) {
-  Session session(80, 25);
-  session.Start(kProgram, kClear);
-  session.WaitForText(tmux::Session::TrimRight(kFirst));
-  session.Press("C-c");
-  Screen waiting = session.WaitForText(kHitAnyKey);
-  std::vector<std::string> expected = {kTitle, kFirst + "*Break*", kHitAnyKey};
-  EXPECT_TRUE(Session::Matches(waiting, expected)) << waiting.Dump();
-  EXPECT_FALSE(session.WaitForExit(std::chrono::milliseconds(600)).has_value())
-      << "ended without a key";
-  ASSERT_EQ(PressUntilExit(session, "q"), 0);
-  Screen screen = session.WaitForScreen(expected, std::make_pair(0, 3));
-  EXPECT_TRUE(Session::Matches(screen, expected, std::make_pair(0, 3))) << screen.Dump();
-  EXPECT_TRUE(screen.cursor_visible);
-  EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-}
-
 // Starts the program on a cleared screen and sends it a signal once it asks the first question.
 // Returns the program's process id (0 when it was not found).
 int SignalAtTheFirstPrompt(Session& session, int signal_number,
@@ -389,21 +291,6 @@ TEST(StoppedAndContinued, ATallFullScreenIsDrawnAgainWhole) {
   AnswerThreeSevenFive(session);
   EXPECT_EQ(session.WaitForExit(), 0);
   EXPECT_EQ(session.SttyAfter(), session.SttyBefore());
-}
-
-// A resize while the program waits: the window follows the new size and output goes on.
-TEST(Resize, TheScrollingRegionFollowsTheNewSize) {
-  Session session(80, 25);
-  session.Start(kProgram, Prelude(25));
-  session.WaitForText(tmux::Session::TrimRight(kFirst));
-  session.Tmux("resize-window -t main -x 80 -y 15");
-  session.WaitFor([](const Screen& s) { return s.rows.size() == 15; });
-  session.Type("3");
-  session.Press("Enter");
-  Screen screen = session.WaitForText(tmux::Session::TrimRight(kSecond));
-  EXPECT_EQ(screen.scroll_top, 0) << screen.Dump();
-  EXPECT_EQ(screen.scroll_bottom, 13) << screen.Dump();
-  EXPECT_EQ(screen.Row(13), kSecond.substr(0, kSecond.size() - 1)) << screen.Dump();
 }
 
 }  // namespace

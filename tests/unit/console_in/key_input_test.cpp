@@ -123,6 +123,55 @@ TEST(KeyDecoder, TranslatesTerminalSequences) {
   }
 }
 
+// Every key a terminal reports by a sequence, plain and with Shift, Alt and Ctrl (xterm's
+// modifier parameters 2, 3 and 5), against the keyboard's table of extended keys: a shifted
+// key acts as the plain one, and a combination the table does not list has no code (128).
+TEST(KeyDecoder, EveryKeyWithEachModifierGivesItsCode) {
+  struct KeyCase {
+    const char* name;
+    const char* number;  // the sequence's first parameter; empty for the letter forms
+    char final_byte;
+    uint8_t plain, shift, alt, ctrl;
+  };
+  const KeyCase keys[] = {
+      {"up", "", 'A', 30, 30, 128, 128},
+      {"down", "", 'B', 31, 31, 128, 128},
+      {"right", "", 'C', 28, 28, 128, 6},
+      {"left", "", 'D', 29, 29, 128, 2},
+      {"home", "", 'H', 11, 11, 128, 12},
+      {"end", "", 'F', 14, 14, 128, 5},
+      {"keypad centre", "", 'E', 128, 128, 128, 128},
+      {"insert", "2", '~', 18, 18, 128, 128},
+      {"delete", "3", '~', 127, 127, 128, 128},
+      {"page up", "5", '~', 128, 128, 128, 128},
+      {"page down", "6", '~', 128, 128, 128, 26},
+      {"F1", "", 'P', 32, 128, 128, 128},
+      {"F2", "", 'Q', 33, 128, 128, 128},
+      {"F3", "", 'R', 34, 128, 128, 128},
+      {"F4", "", 'S', 35, 128, 128, 128},
+      {"F5", "15", '~', 36, 128, 128, 128},
+      {"F6", "17", '~', 37, 128, 128, 128},
+      {"F7", "18", '~', 38, 128, 128, 128},
+      {"F8", "19", '~', 39, 128, 128, 128},
+      {"F9", "20", '~', 40, 128, 128, 128},
+      {"F10", "21", '~', 41, 128, 128, 128},
+      {"F11", "23", '~', 42, 128, 128, 128},
+      {"F12", "24", '~', 43, 128, 128, 128},
+  };
+  for (const KeyCase& k : keys) {
+    const std::string first = k.number[0] != '\0' ? k.number : "1";
+    const std::string plain =
+        k.number[0] != '\0' ? std::string("\x1b[") + k.number + k.final_byte
+                            : std::string(k.final_byte >= 'P' ? "\x1bO" : "\x1b[") + k.final_byte;
+    TerminalFixture t;
+    t.keys.Bytes(plain + "\x1b[" + first + ";2" + k.final_byte + "\x1b[" + first + ";3" +
+                 k.final_byte + "\x1b[" + first + ";5" + k.final_byte + "x");
+    EXPECT_EQ(t.ReadAll(),
+              (std::vector<KeyEvent>{E(k.plain), E(k.shift), E(k.alt), E(k.ctrl), C('x')}))
+        << k.name;
+  }
+}
+
 TEST(KeyDecoder, SequenceBytesArrivingApartAreReadWhole) {
   TerminalFixture t;
   t.keys.Byte(0x1b).Pause(90).Bytes("[").Pause(500).Bytes("1;").Pause(900).Bytes("5D");

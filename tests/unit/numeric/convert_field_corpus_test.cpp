@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -447,8 +448,21 @@ void ModelNext(const std::string& text, size_t number_end, bool decimal, bool su
 // ---------------------------------------------------------------------------------------------
 // Exact arithmetic for the statistics.
 
+// The nearest binary value of a decimal text, as a seed for the exact rounding. Not every C
+// library's strtof is correctly rounded (MinGW's gives the smallest normal Single for some long
+// texts of denormal values); from_chars is, and where it finds the value out of range the C
+// library's overflow or underflow is the seed.
+template <typename Float>
+Float NearestBinary(const std::string& text) {
+  Float value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc::result_out_of_range) return value;
+  if constexpr (sizeof(Float) == sizeof(float)) return std::strtof(text.c_str(), nullptr);
+  return static_cast<Float>(std::strtod(text.c_str(), nullptr));
+}
+
 uint64_t DoubleSeed(const std::string& digits, int exponent) {
-  return DoubleBits(std::strtod((digits + "e" + std::to_string(exponent)).c_str(), nullptr));
+  return DoubleBits(NearestBinary<double>(digits + "e" + std::to_string(exponent)));
 }
 
 // The same two roundings as the conversion, each exact: D * 10^N to a Double, then to a Single.
@@ -472,7 +486,7 @@ ModelResult ExactTwoRoundings(const ModelDigits& m) {
 uint32_t ExactOneRounding(const ModelDigits& m) {
   int exponent = m.exponent + m.first_place - static_cast<int>(m.all.size()) + 1;
   std::string text = m.all + "e" + std::to_string(exponent);
-  uint64_t seed = std::bit_cast<uint32_t>(std::strtof(text.c_str(), nullptr));
+  uint64_t seed = std::bit_cast<uint32_t>(NearestBinary<float>(text));
   return static_cast<uint32_t>(
       RoundExactly(ExactFromDecimal(m.all, exponent), kSingleFormat, seed));
 }

@@ -7,15 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <csignal>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/streams.h"
-#include "platform/terminal.h"
 #include "program/dialogue.h"
 #include "support/recording_screen.h"
 #include "support/runtime_rig.h"
+#include "terminal_encoding/flushing_source.h"
 
 namespace kestrel {
 namespace {
@@ -183,6 +186,60 @@ TEST(DescriptorSink, KeepsTheFirstErrorAndDropsTheRest) {
   for (int i = 0; i < 200000; ++i) sink.Put('x');  // more than a buffer: no write, no change
   sink.Flush();
   EXPECT_EQ(sink.failure(), ENOSPC);
+}
+
+// Whatever is gathered goes out at a flush, a single byte too, and bytes put one at a time and
+// in runs of each size the sink moves in its own way come out in order, also when a run ends
+// exactly at the end of the buffer or when bytes put one at a time fill it. The runs are
+// copied into blocks of their own size, so that a move past a run's end shows under the
+// sanitizers.
+TEST(DescriptorSink, KeepsEveryByteInOrderAndWritesWhatAFlushFinds) {
+  int fd = TempFile("");
+  DescriptorSink sink(fd);
+  std::string expected;
+  uint8_t next = 0;
+  auto put_bytes = [&](size_t count) {
+    for (size_t i = 0; i < count; ++i, ++next) {
+      sink.Put(next);
+      expected += static_cast<char>(next);
+    }
+  };
+  auto put_run = [&](size_t count) {
+    std::vector<uint8_t> run(count);
+    for (uint8_t& byte : run) byte = next++;
+    sink.PutRun(run.data(), count);
+    expected.append(run.begin(), run.end());
+  };
+  put_bytes(1);
+  sink.Flush();
+  EXPECT_EQ(ReadAll(fd), expected);
+  for (size_t count : {1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 100}) {
+    put_bytes(DescriptorSink::kBufferSize - count);
+    put_run(count);
+    put_run(count);  // into a buffer just written out
+    put_bytes(DescriptorSink::kBufferSize + 1);
+    sink.Flush();
+    ASSERT_EQ(ReadAll(fd), expected) << count;
+  }
+  close(fd);
+}
+
+// The handler of a signal that ends the run writes out what is gathered, in as many writes as
+// it takes.
+TEST(DescriptorSink, WritesWhatIsGatheredWhenASignalEndsTheRun) {
+  int fd = TempFile("");
+  const std::string gathered = Garbage(20261225, 3 * PIPE_BUF + 5);
+  {
+    DescriptorSink sink(fd);
+    sink.PutRun(reinterpret_cast<const uint8_t*>(gathered.data()), gathered.size());
+    sink.FlushOnEndingSignals();
+    FlushOutputFromSignal();
+    EXPECT_EQ(ReadAll(fd), gathered);
+    // The handlers are left with a sink that outlives this test and has nothing to write.
+    static DescriptorSink nothing_gathered(-1);
+    nothing_gathered.FlushOnEndingSignals();
+  }
+  close(fd);
 }
 
 // The screen is written out before a read of the input, which may wait, and not before each

@@ -7,17 +7,20 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
-#include "platform/glyphs.h"
 #include "support/pty_peer.h"
+#include "terminal_encoding/glyphs.h"
 
 namespace kestrel {
 namespace {
@@ -55,7 +58,7 @@ TerminalInfo QueryWith(Pty& pty, Terminal& terminal, const std::string& answer,
     if (asked != nullptr) *asked = got;
     if (!answer.empty()) pty.Type(answer);
   });
-  TerminalInfo info = terminal.Query();
+  TerminalInfo info = terminal.encoder().Query();
   peer.join();
   return info;
 }
@@ -70,17 +73,17 @@ TEST(TerminalQuery, KeepsKeysTypedBeforeAndDuringTheQuestionInOrder) {
     pty.ReadUntil("\x1b[6n");
     pty.Type("ab\x1b[7;12Rc");
   });
-  TerminalInfo info = terminal.Query();
+  TerminalInfo info = terminal.encoder().Query();
   peer.join();
   EXPECT_EQ(info.rows, 25);
   EXPECT_EQ(info.columns, 80);
   EXPECT_EQ(info.cursor_row, 7);
   EXPECT_EQ(info.cursor_column, 12);
   std::string keys;
-  for (int i = 0; i < 5; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  for (int i = 0; i < 5; ++i) keys += static_cast<char>(terminal.encoder().ReadByte(1000));
   EXPECT_EQ(keys, "xyabc");
-  EXPECT_EQ(terminal.ReadByte(0), -1);
-  terminal.Release();
+  EXPECT_EQ(terminal.encoder().ReadByte(0), -1);
+  terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), raw_before));
 }
 
@@ -100,10 +103,10 @@ TEST(TerminalQuery, ALateAnswerIsNotTakenForKeys) {
   Terminal terminal;
   QueryWith(pty, terminal, "");
   pty.Type("1\x1b[3;4R2");
-  EXPECT_EQ(terminal.ReadByte(1000), '1');
-  EXPECT_EQ(terminal.ReadByte(1000), '2');
-  pty.Type("\x1b[3;4R");  // only the first answer was awaited
-  EXPECT_EQ(terminal.ReadByte(1000), 0x1b);
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '1');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '2');
+  pty.Type("\x1b[3;4Rz");  // an answer again, asked for or not, is no key either
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 'z');
 }
 
 TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
@@ -111,12 +114,12 @@ TEST(TerminalQuery, ALateAnswerInPiecesIsNotTakenForKeys) {
   Terminal terminal;
   QueryWith(pty, terminal, "");
   pty.Type("1\x1bP1$r2 q\x1b\\\x1b[3;");  // the shape answer whole, the position in pieces
-  EXPECT_EQ(terminal.ReadByte(1000), '1');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '1');
   std::thread rest([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the rest comes apart
     pty.Type("4R2");
   });
-  EXPECT_EQ(terminal.ReadByte(1000), '2');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '2');
   rest.join();
 }
 
@@ -129,10 +132,10 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
   pty.Type("\r\x03\x13");  // Enter, Ctrl+C and Ctrl+S arrive as bytes
-  EXPECT_EQ(terminal.ReadByte(1000), '\r');
-  EXPECT_EQ(terminal.ReadByte(1000), 3);
-  EXPECT_EQ(terminal.ReadByte(1000), 0x13);
-  terminal.Release();
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '\r');
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 3);
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), 0x13);
+  terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
 
@@ -152,7 +155,7 @@ TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
   }
   QueryWith(pty, terminal, "\x1b[1;1R\n");
   std::string keys;
-  for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.ReadByte(1000));
+  for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.encoder().ReadByte(1000));
   EXPECT_EQ(keys, "3\r7\r5\r4\n");
 }
 
@@ -177,10 +180,10 @@ TEST(TerminalCursorShape, TheShapeReportedIsPutBackAndOnlyThat) {
     Terminal terminal;
     QueryWith(pty, terminal, c.answer);
     pty.Type(c.late + "k");
-    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
-    terminal.SetCursorShape(CursorShape::Insert);
-    terminal.SetCursorShape(CursorShape::Saved);
-    terminal.Release();
+    EXPECT_EQ(terminal.encoder().ReadByte(1000), 'k') << c.what;  // no answer is taken for keys
+    terminal.encoder().SetCursorShape(CursorShape::Insert);
+    terminal.encoder().SetCursorShape(CursorShape::Saved);
+    terminal.encoder().Release();
     std::string put_back = std::string("\x1b[1 q") + c.restored;
     EXPECT_NE(pty.ReadUntil(put_back).find(put_back), std::string::npos) << c.what;
   }
@@ -194,8 +197,9 @@ TEST(TerminalCursorShape, IsAskedBeforeThePosition) {
   EXPECT_EQ(asked, "\x1bP$q q\x1b\\\x1b[6n");
 }
 
-// The Linux console would show the shape question's text: only the position is asked there,
-// and the terminal's default shape is what goes back.
+// The Linux console would show the shape question's text: only the position is asked there.
+// Its own cursor sequence sets the shape (a block, CSI ? 6 c), and its default (CSI ? 0 c) is
+// what goes back.
 TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   const char* term = getenv("TERM");
   const std::string saved = term != nullptr ? term : "";
@@ -209,10 +213,10 @@ TEST(TerminalCursorShape, IsNotAskedOfTheLinuxConsole) {
   else
     unsetenv("TERM");
   EXPECT_EQ(asked, "\x1b[6n");
-  terminal.SetCursorShape(CursorShape::Insert);
-  terminal.SetCursorShape(CursorShape::Saved);
-  terminal.Release();
-  EXPECT_NE(pty.ReadUntil("\x1b[0 q").find("\x1b[1 q\x1b[0 q"), std::string::npos);
+  terminal.encoder().SetCursorShape(CursorShape::Insert);
+  terminal.encoder().SetCursorShape(CursorShape::Saved);
+  terminal.encoder().Release();
+  EXPECT_NE(pty.ReadUntil("\x1b[?0c").find("\x1b[?6c\x1b[?0c"), std::string::npos);
 }
 
 // A size of 0 (in either direction) is asked of the terminal: a cursor sent to (999, 999)
@@ -246,7 +250,7 @@ TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
     EXPECT_EQ(info.columns, c.want_columns) << c.answer;
     EXPECT_EQ(info.cursor_row, c.want_cursor_row) << c.answer;
     pty.Type(c.late + "k");  // a late answer is no key
-    EXPECT_EQ(terminal.ReadByte(1000), 'k') << c.answer;
+    EXPECT_EQ(terminal.encoder().ReadByte(1000), 'k') << c.answer;
   }
 }
 
@@ -262,7 +266,7 @@ TEST(TerminalScreenOnly, TakesOnlyWhatDrawingNeedsAndPutsTheSettingsBack) {
   EXPECT_EQ(taken.c_lflag & (ECHO | ICANON), 0u);
   EXPECT_EQ(taken.c_lflag & (ISIG | NOFLSH), ISIG | NOFLSH);
   EXPECT_EQ(taken.c_iflag, before.c_iflag);
-  terminal.Release();
+  terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
 
@@ -276,47 +280,64 @@ struct OutputCase {
 TEST(TerminalOutput, SendsThesePositionedSequences) {
   const OutputCase cases[] = {
       {"cells at the cursor",
-       [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); }, "hi"},
+       [](Terminal& t) { t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("hi"), 2); },
+       "hi"},
       {"cells elsewhere",
-       [](Terminal& t) { t.PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
+       [](Terminal& t) { t.encoder().PutCells(3, 5, reinterpret_cast<const uint8_t*>("hi"), 2); },
        "\x1b[3;5Hhi"},
       {"cells further along the row",
-       [](Terminal& t) { t.PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); }, "\x1b[9Gx"},
+       [](Terminal& t) { t.encoder().PutCells(1, 9, reinterpret_cast<const uint8_t*>("x"), 1); },
+       "\x1b[9Gx"},
       {"cells beyond the right edge are cut",
-       [](Terminal& t) { t.PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4); },
+       [](Terminal& t) {
+         t.encoder().PutCells(2, 79, reinterpret_cast<const uint8_t*>("abcd"), 4);
+       },
        "\x1b[2;79Hab"},
       {"cells below the screen are dropped",
-       [](Terminal& t) { t.PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); }, ""},
+       [](Terminal& t) { t.encoder().PutCells(26, 1, reinterpret_cast<const uint8_t*>("a"), 1); },
+       ""},
       {"a glyph",
-       [](Terminal& t) { t.PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2); },
+       [](Terminal& t) {
+         t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x01\xdb"), 2);
+       },
        "\xe2\x98\xba\xe2\x96\x88"},
-      {"scroll the window", [](Terminal& t) { t.ScrollUp(1, 24); }, "\033[24;1H\033D"},
-      {"a window of one row is blanked", [](Terminal& t) { t.ScrollUp(1, 1); }, "\x1b[K"},
-      {"blank part of a row", [](Terminal& t) { t.BlankRect(4, 3, 4, 40); }, "\x1b[4;3H\x1b[38X"},
-      {"blank to the end of rows", [](Terminal& t) { t.BlankRect(1, 1, 2, 80); },
+      {"scroll the window", [](Terminal& t) { t.encoder().ScrollUp(1, 24); }, "\033[24;1H\033D"},
+      {"a window of one row is blanked", [](Terminal& t) { t.encoder().ScrollUp(1, 1); }, "\x1b[K"},
+      {"blank part of a row", [](Terminal& t) { t.encoder().BlankRect(4, 3, 4, 40); },
+       "\x1b[4;3H\x1b[38X"},
+      {"blank to the end of rows", [](Terminal& t) { t.encoder().BlankRect(1, 1, 2, 80); },
        "\x1b[K\x1b[2;1H\x1b[K"},
-      {"the window's scrolling region", [](Terminal& t) { t.SetScrollRegion(1, 24); },
+      {"the window's scrolling region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 24); },
        "\x1b[m\x1b[1;24r"},
-      {"hide the cursor", [](Terminal& t) { t.SetCursorShape(CursorShape::Hidden); }, "\x1b[?25l"},
+      {"the whole screen as the region", [](Terminal& t) { t.encoder().SetScrollRegion(1, 25); },
+       "\x1b[m\x1b[r"},
+      {"hide the cursor", [](Terminal& t) { t.encoder().SetCursorShape(CursorShape::Hidden); },
+       "\x1b[?25l"},
       {"an underline where it is placed",
        [](Terminal& t) {
-         t.PlaceCursor(5, 6);
-         t.SetCursorShape(CursorShape::Normal);
+         t.encoder().PlaceCursor(5, 6);
+         t.encoder().SetCursorShape(CursorShape::Normal);
        },
        "\x1b[5;6H\x1b[3 q"},
       {"a hidden cursor is placed all the same",
        [](Terminal& t) {
-         t.SetCursorShape(CursorShape::Hidden);
-         t.PlaceCursor(5, 6);
+         t.encoder().SetCursorShape(CursorShape::Hidden);
+         t.encoder().PlaceCursor(5, 6);
        },
        "\x1b[?25l\x1b[5;6H"},
       {"a block, shown",
        [](Terminal& t) {
-         t.SetCursorShape(CursorShape::Hidden);
-         t.SetCursorShape(CursorShape::Insert);
+         t.encoder().SetCursorShape(CursorShape::Hidden);
+         t.encoder().SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
-      {"the bell", [](Terminal& t) { t.Bell(); }, "\a"},
+      {"a control code as its glyph, after which the place is not known",
+       [](Terminal& t) {
+         t.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("\x1f"), 1);
+         t.encoder().PlaceCursor(1, 1);
+       },
+       "\xe2\x96\xbc\x1b[1;1H"},
+      {"the bell", [](Terminal& t) { t.encoder().Bell(); }, "\a"},
   };
   setenv("LC_ALL", "C.UTF-8", 1);
   for (const OutputCase& c : cases) {
@@ -325,7 +346,7 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
     QueryWith(pty, terminal, "\x1b[1;1R");
     long writes = terminal.stats().writes;
     c.act(terminal);
-    terminal.Flush();
+    terminal.encoder().Flush();
     EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
     EXPECT_EQ(terminal.stats().writes - writes, c.bytes[0] ? 1 : 0) << c.what;
   }
@@ -333,7 +354,8 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
 }
 
 void Put(Terminal& terminal, int row, int column, const char* text) {
-  terminal.PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  terminal.encoder().PutCells(row, column, reinterpret_cast<const uint8_t*>(text),
+                              std::strlen(text));
 }
 
 // After "hello" at (1, 1), with the cursor behind it: what a later step sends. Cells that
@@ -356,78 +378,166 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
        "\rHellO"},
       {"moves in a row are one",
        [](Terminal& t) {
-         for (int column = 5; column >= 3; --column) t.PlaceCursor(1, column);
+         for (int column = 5; column >= 3; --column) t.encoder().PlaceCursor(1, column);
        },
        "\b\b\b"},
       {"right over known cells by writing them",
        [](Terminal& t) {
-         t.PlaceCursor(1, 3);
-         t.Flush();
-         t.PlaceCursor(1, 5);
+         t.encoder().PlaceCursor(1, 3);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 5);
        },
        "\b\b\bll"},
       {"far left on the row",
        [](Terminal& t) {
          Put(t, 1, 60, "x");
-         t.PlaceCursor(1, 3);
+         t.encoder().PlaceCursor(1, 3);
        },
        "\x1b[60Gx\x1b[3G"},
       {"a count left and right beyond the shadow's columns",
        [](Terminal& t) {
          Put(t, 1, 110, "x");
-         t.PlaceCursor(1, 105);
-         t.Flush();
-         t.PlaceCursor(1, 113);
+         t.encoder().PlaceCursor(1, 105);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 113);
        },
        "\x1b[110Gx\x1b[6D\x1b[8C"},
-      {"another row", [](Terminal& t) { t.PlaceCursor(2, 1); }, "\x1b[2;1H"},
+      {"one column right over a cell not drawn", [](Terminal& t) { t.encoder().PlaceCursor(1, 7); },
+       "\x1b[C"},
+      {"right over a cell that is not plain text, not by writing it",
+       [](Terminal& t) {
+         Put(t, 1, 1, "\xc4");
+         t.encoder().PlaceCursor(1, 1);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 3);
+       },
+       "\r\xe2\x94\x80\x1b[1;1H\x1b[3G"},
+      {"cells blanked are known as blanks, those of the next row are not",
+       [](Terminal& t) {
+         Put(t, 2, 1, "x");
+         t.encoder().BlankRect(1, 1, 1, 120);
+         Put(t, 1, 10, " ");
+         Put(t, 2, 1, " ");
+       },
+       "\x1b[2;1Hx\x1b[1;1H\x1b[K\x1b[2;1H "},
+      {"another row", [](Terminal& t) { t.encoder().PlaceCursor(2, 1); }, "\x1b[2;1H"},
       {"after the last column the place is not known",
        [](Terminal& t) {
          Put(t, 1, 120, "z");
-         t.PlaceCursor(1, 119);
+         t.encoder().PlaceCursor(1, 119);
        },
        "\x1b[120Gz\x1b[1;119H"},
+      {"the same cells again on row 256",
+       [](Terminal& t) {
+         Put(t, 256, 1, "abc");
+         Put(t, 256, 1, "abc");
+         t.encoder().Bell();  // the end of what is sent
+       },
+       "\x1b[256;1Habc\a"},
   };
+  setenv("LC_ALL", "C.UTF-8", 1);  // the glyphs in UTF-8
   for (const Case& c : cases) {
-    Pty pty(25, 120);
+    Pty pty(256, 120);
     termios settings = SettingsOf(pty.slave());
     settings.c_oflag |= c.output_flags;
     tcsetattr(pty.slave(), TCSANOW, &settings);
     Terminal terminal;
     QueryWith(pty, terminal, "\x1b[1;1R");
     Put(terminal, 1, 1, "hello");
-    terminal.Flush();
+    terminal.encoder().Flush();
     pty.ReadUntil("hello");
     c.act(terminal);
-    terminal.Flush();
+    terminal.encoder().Flush();
     EXPECT_EQ(c.bytes[0] ? pty.ReadUntil(c.bytes) : pty.Drain(), c.bytes) << c.what;
   }
+  unsetenv("LC_ALL");
 }
 
 TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   Pty pty;
   Terminal terminal;
   QueryWith(pty, terminal, "\x1b[1;1R");
-  terminal.PutCells(1, 1, reinterpret_cast<const uint8_t*>("abc"), 3);
-  EXPECT_EQ(terminal.ReadByte(0), -1);  // asking whether a key is there does not wait
+  terminal.encoder().PutCells(1, 1, reinterpret_cast<const uint8_t*>("abc"), 3);
+  EXPECT_EQ(terminal.encoder().ReadByte(0), -1);  // asking whether a key is there does not wait
   EXPECT_EQ(pty.Drain(), "");
-  EXPECT_EQ(terminal.ReadByte(20), -1);
+  EXPECT_EQ(terminal.encoder().ReadByte(20), -1);
   EXPECT_EQ(pty.ReadUntil("abc"), "abc");
+}
+
+// Another program on the same terminal, as a pager reading the program's output would: it takes
+// the terminal with settings of its own while the program runs.
+void TakeTheTerminalInAnotherProcess(const Pty& pty) {
+  pid_t other = fork();
+  if (other == 0) {
+    int fd = open(pty.slave_name().c_str(), O_RDWR | O_NOCTTY);
+    termios theirs{};
+    tcgetattr(fd, &theirs);
+    theirs.c_lflag &= ~(ICANON | ECHO);
+    theirs.c_lflag |= ISIG;
+    theirs.c_cc[VMIN] = 1;
+    _exit(tcsetattr(fd, TCSANOW, &theirs) == 0 ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(other, &status, 0);
+  ASSERT_EQ(status, 0);
+}
+
+// At the end the settings found go back only over the program's own: a program that changed
+// them meanwhile keeps its change (`kestrel | less`: less then still reads its keys raw).
+TEST(TerminalRelease, LeavesTheSettingsOfAnotherProgramAlone) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  TakeTheTerminalInAnotherProcess(pty);
+  termios theirs = SettingsOf(pty.slave());
+  ASSERT_FALSE(SameSettings(theirs, before));
+  terminal.encoder().Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), theirs));
+}
+
+// The same from a signal: the process ends as the signal ends it, and the settings it finds
+// are left as they are when they are not its own.
+TEST(TerminalRelease, ASignalLeavesTheSettingsOfAnotherProgramAlone) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  for (bool changed : {false, true}) {
+    pid_t run = fork();
+    if (run == 0) {
+      Terminal terminal;
+      terminal.Open(pty.slave());
+      std::thread peer([&] {
+        pty.ReadUntil("\x1b[6n");
+        pty.Type("\x1b[1;1R");
+      });
+      terminal.encoder().Query();
+      peer.join();
+      if (changed) TakeTheTerminalInAnotherProcess(pty);
+      raise(SIGTERM);
+      _exit(99);
+    }
+    int status = 0;
+    waitpid(run, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << changed;
+    termios after = SettingsOf(pty.slave());
+    EXPECT_EQ(SameSettings(after, before), !changed) << changed;
+    tcsetattr(pty.slave(), TCSANOW, &before);
+  }
 }
 
 TEST(TerminalRelease, PutsTheShapeBackOnce) {
   Pty pty;
   Terminal terminal;
   QueryWith(pty, terminal, "\x1b[1;1R");
-  terminal.SetCursorShape(CursorShape::Normal);
-  terminal.SetCursorShape(CursorShape::Hidden);
-  terminal.Flush();
+  terminal.encoder().SetCursorShape(CursorShape::Normal);
+  terminal.encoder().SetCursorShape(CursorShape::Hidden);
+  terminal.encoder().Flush();
   pty.ReadUntil("\x1b[?25l");
-  terminal.PlaceCursor(3, 1);
-  terminal.SetCursorShape(CursorShape::Saved);
-  terminal.Release();
+  terminal.encoder().PlaceCursor(3, 1);
+  terminal.encoder().SetCursorShape(CursorShape::Saved);
+  terminal.encoder().Release();
   EXPECT_EQ(pty.ReadUntil("\x1b[?25h"), "\x1b[3;1H\x1b[0 q\x1b[?25h");
-  terminal.Release();
+  terminal.encoder().Release();
   EXPECT_EQ(pty.Drain(), "");
 }
 
@@ -444,6 +554,36 @@ TEST(Glyphs, ShowTheCodePageThroughUtf8OrAStandIn) {
                                                   {0xff, "\xc2\xa0"}};
   for (auto [byte, text] : utf8)
     EXPECT_EQ(std::string(out, EncodeGlyph(byte, true, out)), text) << int(byte);
+  // The whole chart, as its glyphs are printed in the PC's manuals: sixteen bytes a row.
+  const char* const chart[16] = {
+      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼",       // 0x00
+      "►◄↕‼¶§▬↨↑↓→←∟↔▲▼",       // 0x10
+      " !\"#$%&'()*+,-./",      // 0x20
+      "0123456789:;<=>?",       // 0x30
+      "@ABCDEFGHIJKLMNO",       // 0x40
+      "PQRSTUVWXYZ[\\]^_",      // 0x50
+      "`abcdefghijklmno",       // 0x60
+      "pqrstuvwxyz{|}~⌂",       // 0x70
+      "ÇüéâäàåçêëèïîìÄÅ",       // 0x80
+      "ÉæÆôöòûùÿÖÜ¢£¥₧ƒ",       // 0x90
+      "áíóúñÑªº¿⌐¬½¼¡«»",       // 0xa0
+      "░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",       // 0xb0
+      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧",       // 0xc0
+      "╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",       // 0xd0
+      "αßΓπΣσµτΦΘΩδ∞φε∩",       // 0xe0
+      "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0",  // 0xf0
+  };
+  for (int row = 0; row < 16; ++row) {
+    std::string_view rest = chart[row];
+    for (int column = 0; column < 16; ++column) {
+      const size_t length = (rest[0] & 0x80) == 0 ? 1 : (rest[0] & 0xE0) == 0xC0 ? 2 : 3;
+      const int byte = row * 16 + column;
+      EXPECT_EQ(std::string(out, EncodeGlyph(static_cast<uint8_t>(byte), true, out)),
+                rest.substr(0, length))
+          << byte;
+      rest.remove_prefix(length);
+    }
+  }
   const std::pair<uint8_t, std::string> plain[] = {
       {'A', "A"}, {' ', " "}, {0, " "}, {1, "?"}, {0x80, "?"}};
   for (auto [byte, text] : plain)
@@ -456,6 +596,10 @@ TEST(Glyphs, TheFirstLocaleVariableSetDecides) {
   EXPECT_FALSE(LocaleIsUtf8("C", "en_US.UTF-8", "en_US.UTF-8"));
   EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, nullptr));
   EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, "tr_TR.ISO-8859-9"));
+  // Only the first 63 characters of a name count (without its dashes).
+  const std::string padding(59, 'x');
+  EXPECT_TRUE(LocaleIsUtf8(nullptr, nullptr, (padding.substr(1) + ".UTF-8").c_str()));
+  EXPECT_FALSE(LocaleIsUtf8(nullptr, nullptr, (padding + ".UTF-8").c_str()));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "console_out/console_output.h"
 #include "program/errors.h"
-#include "program/startup.h"
+#include "program/startup_shutdown.h"
 #include "support/dialogue_texts.h"
 #include "support/recording_screen.h"
 #include "support/runtime_rig.h"

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// The screen encoder on a dumb terminal, over a scripted link: plain text and line ends, the
+// line edited with carriage returns, backspaces and its own cells, no question and no wait,
+// and Enter as such terminals send it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "support/scripted_link.h"
+#include "terminal_encoding/restore_sequences.h"
+#include "terminal_encoding/screen_encoder.h"
+
+namespace kestrel {
+namespace {
+
+using testing::ScriptedLink;
+
+struct DumbTerminal {
+  DumbTerminal() { screen.Configure({false, TerminalKind::Dumb}); }
+  void Put(int row, int column, const char* text) {
+    screen.PutCells(row, column, reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+  }
+  std::string Sent() {
+    screen.Flush();
+    return link.TakeWritten();
+  }
+
+  ScriptedLink link;
+  ScreenEncoder screen{link};
+};
+
+TEST(DumbTerminal, AsksNothingAndWaitsForNothing) {
+  DumbTerminal t;
+  t.link.input = {"k"};
+  long before = t.link.now_ms;
+  TerminalInfo info = t.screen.Query();
+  EXPECT_EQ(t.link.written, "");
+  EXPECT_EQ(t.link.now_ms, before);
+  EXPECT_EQ(t.link.begins, 1);  // the keys are still read raw
+  // The cursor is taken to be at the start of the window's last row.
+  EXPECT_EQ(info.rows, 25);
+  EXPECT_EQ(info.columns, 80);
+  EXPECT_EQ(info.cursor_row, 24);
+  EXPECT_EQ(info.cursor_column, 1);
+  EXPECT_EQ(t.screen.ReadByte(1000), 'k');  // a typed key is no late answer
+}
+
+// After a start on row 24: what each step sends once flushed. Never an escape character.
+TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
+  struct Case {
+    const char* what;
+    void (*act)(DumbTerminal&);
+    const char* bytes;
+    bool line_feed_returns = false;  // the terminal's output settings add the CR
+  };
+  const Case cases[] = {
+      {"cells at the cursor", [](DumbTerminal& t) { t.Put(24, 1, "hi"); }, "hi"},
+      {"a new line when the window scrolls",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(1, 24);
+         t.Put(24, 1, "cd");
+       },
+       "ab\r\ncd"},
+      {"a line feed alone where the terminal adds the carriage return",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(1, 24);
+         t.Put(24, 1, "cd");
+       },
+       "ab\ncd", true},
+      {"an empty line between",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(1, 24);
+         t.screen.ScrollUp(1, 24);
+         t.Put(24, 1, "cd");
+       },
+       "ab\r\n\r\ncd"},
+      {"a cursor placed on a row below begins a line",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(1, 24);
+         t.screen.PlaceCursor(24, 1);
+       },
+       "ab\r\n"},
+      {"a few cells back by backspaces",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.PlaceCursor(24, 3);
+       },
+       "hello\b\b\b"},
+      {"far back by a carriage return and the cells before",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello world");
+         t.screen.PlaceCursor(24, 3);
+       },
+       "hello world\rhe"},
+      {"right by writing the cells passed over",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.PlaceCursor(24, 2);
+         t.screen.Flush();
+         t.screen.PlaceCursor(24, 5);
+       },
+       "hello\rhell"},  // a return and one cell is shorter than four backspaces
+      {"a character erased behind the cursor",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.PlaceCursor(24, 2);
+         t.Put(24, 2, " ");
+         t.screen.PlaceCursor(24, 2);
+       },
+       "ab\b \b"},
+      {"the rest of the line blanked, as far as it shows",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.BlankRect(24, 3, 24, 80);
+         t.screen.PlaceCursor(24, 3);
+       },
+       "hello\b\b\b   \b\b\b"},
+      {"a glyph as its stand-in", [](DumbTerminal& t) { t.Put(24, 1, "\x01"); }, "?"},
+      {"rows above the line and the bottom row are out of reach",
+       [](DumbTerminal& t) {
+         t.Put(23, 1, "x");
+         t.Put(25, 1, "keys");
+         t.screen.PlaceCursor(23, 5);
+       },
+       ""},
+      {"a hidden cursor stays where the output left it",
+       [](DumbTerminal& t) {
+         t.screen.PlaceCursor(24, 1);
+         t.screen.SetCursorShape(CursorShape::Hidden);
+         t.Put(24, 1, "hello");
+       },
+       "hello"},
+      {"shapes and scroll regions send nothing, the bell its byte",
+       [](DumbTerminal& t) {
+         t.screen.SetScrollRegion(1, 24);
+         t.screen.SetCursorShape(CursorShape::Insert);
+         t.screen.SetCursorShape(CursorShape::Saved);
+         t.screen.Bell();
+       },
+       "\a"},
+      {"after a stop the line is written again",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ask? 12");
+         t.screen.Flush();
+         t.link.continued = true;
+       },
+       "ask? 12\rask? 12"},
+  };
+  for (const Case& c : cases) {
+    DumbTerminal t;
+    t.link.start.line_feed_returns = c.line_feed_returns;
+    t.screen.Query();
+    c.act(t);
+    EXPECT_EQ(t.Sent(), c.bytes) << c.what;
+    t.screen.Release();
+    EXPECT_EQ(t.link.written.find('\x1b'), std::string::npos) << c.what;
+    // Nothing for an abrupt end to put back either.
+    SequenceText restore = RestoreSequence(t.link.notes);
+    EXPECT_EQ(restore.length, 0u) << c.what;
+  }
+}
+
+// Enter as a dumb terminal sends it: a line feed (Emacs' shell buffer sends the line and one),
+// a carriage return, or both together as one Enter, also when they come apart.
+TEST(DumbTerminal, TakesALineFeedForEnter) {
+  DumbTerminal t;
+  t.screen.Query();
+  t.link.input = {"3\n7\r\n5\r", "\nx\n\n"};
+  std::string keys;
+  for (int i = 0; i < 12; ++i) {
+    int key = t.screen.ReadByte(1000);
+    if (key < 0) break;
+    keys += static_cast<char>(key);
+  }
+  EXPECT_EQ(keys, "3\r7\r5\rx\r\r");
+}
+
+}  // namespace
+}  // namespace kestrel
