@@ -21,9 +21,15 @@ packages=(cmake g++ ninja-build git libgtest-dev libbenchmark-dev tmux groff-bas
                                   g++-aarch64-linux-gnu qemu-user
                                   build-essential debhelper dpkg-dev devscripts lintian
                                   diffoscope-minimal g++-mingw-w64-x86-64-posix wine wine64 nsis
-                                  emscripten nodejs npm chromium)
+                                  emscripten chromium)
 missing=()
 for p in "${packages[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
+# node and npm count when they run, whichever package brought them: a node of another
+# distribution's build carries its own npm, and Debian's npm package cannot go beside it.
+if [ "$mode" != quick ]; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "== installing: ${missing[*]}"
   apt-get update -qq

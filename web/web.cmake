@@ -162,5 +162,5 @@ set_tests_properties(browser_scenarios PROPERTIES LABELS browser SKIP_RETURN_COD
 add_test(NAME browser_page
          COMMAND ${KESTREL_WITH_LINUX} ${KESTREL_LINUX_TREE}/kestrel ${KESTREL_NODE}
                  ${PROJECT_SOURCE_DIR}/tests/browser/page_test.js ${KESTREL_SITE_DIR}
-                 ${KESTREL_LINUX_TREE}/kestrel)
+                 ${KESTREL_LINUX_TREE}/kestrel ${CMAKE_BINARY_DIR}/browser-screenshots)
 set_tests_properties(browser_page PROPERTIES LABELS browser SKIP_RETURN_CODE 77 TIMEOUT 300)

@@ -27,15 +27,29 @@ class InputQueue {
   bool MayStartAnswer() const {
     return AnswerParser::MayStartAnswer(bytes_ + start_, end_ - start_);
   }
-  // The first cursor report queued, taken out; false when there is none.
-  bool TakeCursorReport(int& row, int& column);
-  // The first style answer queued, taken out; style is what it reports (-1 for none).
-  bool TakeStyleReport(int& style);
+  // The answer that the queued bytes start with (AnswerParser::AnswerAt), or with `finished`
+  // the one they start with now that no more bytes are coming (FinishedAnswerAt).
+  Answer AnswerInFront(bool finished, bool report_owed) const {
+    return finished ? AnswerParser::FinishedAnswerAt(bytes_ + start_, end_ - start_, report_owed)
+                    : AnswerParser::AnswerAt(bytes_ + start_, end_ - start_);
+  }
+  // How much of the queued bytes still belongs to an open answer of `kind`.
+  AnswerRest RestOfAnswer(AnswerKind kind) const {
+    return AnswerParser::RestOfAnswer(kind, bytes_ + start_, end_ - start_);
+  }
+  // Drops the first count bytes (an answer in front).
+  void Drop(size_t count) { start_ += count; }
+  // The first report queued, taken out; false when there is none. A report without a
+  // position gives 0, 0. `open`, when given, says that its end has not come yet.
+  bool TakeCursorReport(int& row, int& column, bool* open = nullptr);
+  // The first string queued, taken out; style is the style it reports (-1 for none).
+  bool TakeStyleReport(int& style, bool* open = nullptr);
   void Clear() { start_ = end_ = 0; }
 
  private:
   using Finder = Answer (*)(const uint8_t*, size_t);
   Answer TakeFirst(Finder find);
+  Answer TakeOut(Answer answer, size_t from, size_t at);
 
   uint8_t bytes_[kSize] = {};
   size_t start_ = 0;

@@ -14,6 +14,9 @@ namespace {
 constexpr int kCursorReportWaitMs = 500;
 // How long the rest of a late answer may take once its first bytes have come.
 constexpr int kReportRestWaitMs = 200;
+// How long the rest of an answer nobody asked for may take: a terminal sends each answer in one
+// piece, and a lone Esc key should not wait long.
+constexpr int kAnswerRestWaitMs = 50;
 constexpr char kEsc = '\x1b';
 
 // The questions asked at start: the cursor style (DECRQSS for DECSCUSR), the cursor position,
@@ -73,7 +76,10 @@ InputWait ScreenEncoder::FillInput(int timeout_ms) {
   if (room == 0) return InputWait::Gone;
   size_t got = 0;
   InputWait outcome = link_.Read(tail, room, timeout_ms, got);
-  if (outcome == InputWait::Got) input_.Added(got);
+  if (outcome == InputWait::Got) {
+    input_.Added(got);
+    last_input_ms_ = link_.NowMs();
+  }
   return outcome;
 }
 
@@ -81,7 +87,9 @@ InputWait ScreenEncoder::FillInput(int timeout_ms) {
 // when keep is set.
 bool ScreenEncoder::TakeShapeReport(bool keep) {
   int style = -1;
-  if (!input_.TakeStyleReport(style)) return false;
+  bool open = false;
+  if (!input_.TakeStyleReport(style, &open)) return false;
+  if (open) open_answer_ = AnswerKind::String;
   if (keep && style >= 0) {
     notes_.saved_style = style;
     Note();
@@ -110,7 +118,11 @@ void ScreenEncoder::Release() {
 // queued.
 bool ScreenEncoder::AwaitCursorReport(long deadline, int& row, int& column) {
   for (;;) {
-    if (input_.TakeCursorReport(row, column)) return true;
+    bool open = false;
+    if (input_.TakeCursorReport(row, column, &open)) {
+      if (open) open_answer_ = AnswerKind::Report;
+      return true;
+    }
     long left = deadline - link_.NowMs();
     if (left <= 0) return false;
     InputWait filled = FillInput(static_cast<int>(left));
@@ -132,18 +144,27 @@ void ScreenEncoder::AskTerminal(TerminalInfo& info, bool shape, bool size) {
   if (size) Append(kAskSize, sizeof kAskSize - 1);
   WriteBuffered();
   long deadline = link_.NowMs() + kCursorReportWaitMs;
-  position_known_ = AwaitCursorReport(deadline, info.cursor_row, info.cursor_column);
-  if (!position_known_) ++late_reports_;
-  late_shape_ = late_shape_ || (shape && !position_known_);
-  if (shape && position_known_) TakeShapeReport(true);
+  // A report that does not hold a position (garbled, or 0) is an answer all the same: nothing
+  // more is owed, but nothing is learnt either.
+  int row = 0;
+  int column = 0;
+  bool answered = AwaitCursorReport(deadline, row, column);
+  position_known_ = answered && row > 0;
+  if (position_known_) {
+    info.cursor_row = row;
+    info.cursor_column = column;
+  }
+  if (!answered) ++late_reports_;
+  late_shape_ = late_shape_ || (shape && !answered);
+  if (shape && answered) TakeShapeReport(true);
   if (size) {
     int rows = 0;
     int columns = 0;
-    if (position_known_ && AwaitCursorReport(deadline, rows, columns)) {
+    if (!answered || !AwaitCursorReport(deadline, rows, columns)) {
+      ++late_reports_;
+    } else if (rows > 0) {  // a size of 0 is no size: as when there is no answer
       rows_ = rows;
       columns_ = columns;
-    } else {
-      ++late_reports_;
     }
     info.rows = rows_;
     info.columns = columns_;
@@ -262,20 +283,58 @@ void ScreenEncoder::Repaint() {
 void ScreenEncoder::DropLateReport() {
   int row = 0;
   int column = 0;
-  while (late_reports_ > 0 && input_.TakeCursorReport(row, column)) --late_reports_;
+  bool open = false;
+  while (late_reports_ > 0 && input_.TakeCursorReport(row, column, &open)) --late_reports_;
+  if (open) open_answer_ = AnswerKind::Report;
   if (late_shape_ && TakeShapeReport(false)) late_shape_ = false;
 }
 
-// A late answer may come in pieces: while one is owed, queued bytes that could be the start of
-// one wait a little for the rest before they count as keys. -1 when nothing is left.
+// The terminal's answers are never keys: one in front of the queue is dropped whole, however
+// it came (late, twice, unasked, garbled, with control bytes inside). One that may still be
+// coming waits a little for its rest, longer while an answer is owed; what then still is none
+// is keys. -1 when nothing is left.
 int ScreenEncoder::NextQueuedByte() {
   for (;;) {
     bool owed = late_reports_ > 0 || late_shape_;
+    if (open_answer_ != AnswerKind::None) {
+      DropRestOfOpenAnswer(owed);
+      continue;
+    }
     if (owed) DropLateReport();
+    if (open_answer_ != AnswerKind::None) continue;  // a late answer that goes on
     if (input_.empty()) return -1;
-    if (!owed || !input_.MayStartAnswer()) return input_.Pop();
-    if (FillInput(kReportRestWaitMs) != InputWait::Got) return input_.Pop();
+    Answer front = input_.AnswerInFront(false, owed);
+    if (front.kind == AnswerKind::Partial) {
+      int wait = RestWait(owed);
+      if (wait > 0 && FillInput(wait) == InputWait::Got) continue;
+      front = input_.AnswerInFront(true, owed);
+    }
+    if (front.kind == AnswerKind::None) return input_.Pop();
+    input_.Drop(front.length);
+    if (front.open) open_answer_ = front.kind;
+    if (front.kind == AnswerKind::Report && late_reports_ > 0) --late_reports_;
+    if (front.kind == AnswerKind::String) late_shape_ = false;
   }
+}
+
+// An answer longer than what is looked at goes on being dropped up to its end; when its rest
+// does not come in time, it has ended.
+void ScreenEncoder::DropRestOfOpenAnswer(bool owed) {
+  AnswerRest rest = input_.RestOfAnswer(open_answer_);
+  input_.Drop(rest.length);
+  if (rest.ended) {
+    open_answer_ = AnswerKind::None;
+    return;
+  }
+  int wait = RestWait(owed);
+  if (wait <= 0 || FillInput(wait) != InputWait::Got) open_answer_ = AnswerKind::None;
+}
+
+// What is left of the time the rest of an answer may take, counted from its last byte: bytes
+// that come later are not its rest, even when nobody was reading meanwhile.
+int ScreenEncoder::RestWait(bool owed) {
+  long allowed = owed ? kReportRestWaitMs : kAnswerRestWaitMs;
+  return static_cast<int>(std::max(0L, allowed - (link_.NowMs() - last_input_ms_)));
 }
 
 // Keys that are there already are taken before the screen is brought up to date, so that a

@@ -123,6 +123,8 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   bool TakeShapeReport(bool keep);
   void DropLateReport();
   int NextQueuedByte();
+  void DropRestOfOpenAnswer(bool owed);
+  int RestWait(bool owed);
   void Note() { link_.NoteScreen(notes_); }
   void NoteBottomRow(int row);
   bool Inside(int row, int column) const {
@@ -160,6 +162,8 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   char out_[kOutputSize] = {};
   size_t out_length_ = 0;
   InputQueue input_;
+  AnswerKind open_answer_ = AnswerKind::None;  // an answer longer than looked at, still coming
+  long last_input_ms_ = 0;                     // when the last bytes came, on the link's clock
 };
 
 }  // namespace kestrel

@@ -2,7 +2,7 @@
 // The page around the terminal, in headless Chromium: the status line and "Run again", NO87
 // from the address, "Answers from a file" byte for byte as the Linux binary, the focus and the
 // screen reader mode, nothing fetched from elsewhere, and the site's compressed size.
-//   node page_test.js SITE_DIR LINUX_BINARY
+//   node page_test.js SITE_DIR LINUX_BINARY [SCREENSHOT_DIR]
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -12,7 +12,7 @@ const { spawnSync } = require('child_process');
 const { serve } = require('./static_server.js');
 const { launchChromium } = require('./chromium.js');
 
-const [siteDir, linuxBinary] = process.argv.slice(2);
+const [siteDir, linuxBinary, screenshotDir] = process.argv.slice(2);
 const kSiteLimit = 300 * 1024;
 
 function linuxOutput(input, environment = {}) {
@@ -46,6 +46,10 @@ const checks = {
     await answer(page, ['3', '7', '5']);
     await page.waitForFunction(() => window.kestrelPage.exitCode !== null);
     assert.equal(await page.textContent('#status'), 'exit code 0');
+    if (screenshotDir) {
+      fs.mkdirSync(screenshotDir, { recursive: true });
+      await page.locator('#terminal-mode').screenshot({ path: path.join(screenshotDir, 'page.png') });
+    }
     await page.click('#run-again');
     await page.waitForFunction(() => window.kestrelPage.term.buffer.active.cursorY === 6);
     const rows = await rowsOf(page);

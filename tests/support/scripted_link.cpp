@@ -17,7 +17,14 @@ InputWait ScriptedLink::Read(uint8_t* into, size_t room, int timeout_ms, size_t&
     --interruptions;
     return InputWait::Interrupted;
   }
-  if (input.empty()) {
+  // An empty chunk is a pause of kPauseMs: a wait with a limit ends in it (a wait of 0 leaves it
+  // for the next), one without a limit goes past it.
+  while (!input.empty() && input.front().empty() && timeout_ms < 0) {
+    input.pop_front();
+    now_ms += kPauseMs;
+  }
+  if (input.empty() || input.front().empty()) {
+    if (!input.empty() && timeout_ms > 0) input.pop_front();
     if (timeout_ms < 0) return InputWait::Gone;
     now_ms += timeout_ms;
     return InputWait::TimedOut;

@@ -30,8 +30,10 @@ class ScriptedLink final : public TerminalLink {
   std::string written;
   int writes = 0;
   // Each read takes (up to its room of) the first chunk; an empty script times out, or is
-  // the terminal gone for a read without a time limit. The first `interruptions` reads are
-  // cut short.
+  // the terminal gone for a read without a time limit. An empty chunk is a pause of kPauseMs:
+  // a read with a time limit that meets it times out in it, one without goes past it. The
+  // first `interruptions` reads are cut short.
+  static constexpr long kPauseMs = 1000;
   std::deque<std::string> input;
   int interruptions = 0;
   long now_ms = 1000;

@@ -79,6 +79,12 @@
       return true;
     },
     readBytes(room, ms) {
+      // Bytes that are there, or a look that must not wait, are answered at once.
+      if (queue.length > 0 || ms === 0) {
+        const bytes = Uint8Array.from(queue.slice(0, room));
+        queue = queue.slice(room);
+        return Promise.resolve(bytes);
+      }
       return new Promise((resolve) => {
         const timer = ms < 0 ? null : setTimeout(() => {
           waiter = null;
@@ -114,6 +120,12 @@
   const runAgain = document.getElementById('run-again');
 
   function compiledModule() {
+    // index.html began it; should streaming have failed (a server that does not say
+    // application/wasm), the bytes are compiled as they are.
+    if (page.wasm === null && window.kestrelWasm) {
+      page.wasm = window.kestrelWasm.then((compiled) => compiled || fetch('kestrel.wasm')
+        .then((r) => r.arrayBuffer()).then((b) => WebAssembly.compile(b)));
+    }
     if (page.wasm === null) {
       page.wasm = fetch('kestrel.wasm').then((response) =>
         WebAssembly.compileStreaming ? WebAssembly.compileStreaming(response)

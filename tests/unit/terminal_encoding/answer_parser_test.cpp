@@ -23,14 +23,29 @@ TEST(AnswerParser, ReadsCursorReports) {
     size_t length;  // 0: no report there
     int row, column;
   };
+  // A report ends at its R whatever stands inside; one that does not hold two numbers above 0
+  // is a report without a position (0, 0), dropped all the same.
   const Case cases[] = {
-      {"\x1b[7;12R", 7, 7, 12},    {"\x1b[7;12Rabc", 7, 7, 12},  // what follows is not the report's
-      {"\x1b[1;1R", 6, 1, 1},      {"\x1b[99999;99999R", 14, 99999, 99999},
-      {"\x1b[123456;1R", 0, 0, 0},  // six digits: not a report
-      {"\x1b[7;12", 0, 0, 0},       // not yet complete
-      {"\x1b[;12R", 0, 0, 0},      {"\x1b[7;R", 0, 0, 0},
-      {"\x1b[7:12R", 0, 0, 0},     {"x\x1b[7;12R", 0, 0, 0},  // only at the start
+      {"\x1b[7;12R", 7, 7, 12},
+      {"\x1b[7;12Rabc", 7, 7, 12},  // what follows is not the report's
+      {"\x1b[1;1R", 6, 1, 1},
+      {"\x1b[99999;99999R", 14, 99999, 99999},
+      {"\x1b[123456;1R", 11, 100000, 1},  // any number of digits; the number stops growing
+      {"\x1b[0007;012R", 11, 7, 12},
+      {"\x1b[7\r;1\x08"
+       "2R",
+       9, 7, 12},              // control bytes inside are left out
+      {"\x1b[7;12", 0, 0, 0},  // not yet complete
+      {"\x1b[;12R", 6, 0, 0},
+      {"\x1b[7;R", 5, 0, 0},
+      {"\x1b[7:12R", 7, 0, 0},
+      {"\x1b[7;12;1R", 9, 0, 0},
+      {"\x1b[0;0R", 6, 0, 0},
+      {"\x1b[R", 3, 0, 0},
+      {"x\x1b[7;12R", 0, 0, 0},  // only at the start
       {"\x1bO7;12R", 0, 0, 0},
+      {"\x1b[1;5C", 0, 0, 0},          // a key
+      {"\x1b[7;1\x1b[1;1R", 5, 0, 0},  // cut off by the next one: no position
   };
   for (const Case& c : cases) {
     Answer answer = AnswerParser::CursorReportAt(Bytes(c.bytes), c.bytes.size());
@@ -56,9 +71,11 @@ TEST(AnswerParser, ReadsStyleReports) {
       {"\x1bP1$r12 q\x1b\\", 11, -1},
       {"\x1bP1$r6 m\x1b\\", 10, -1},  // another setting's answer
       {"\x1bP1$r6 q\x1b", 0, -1},     // not yet complete
-      {"\x1bP2$r6 q\x1b\\", 0, -1},
-      {"\x1bP1$r123456789 q\x1b\\", 18, -1},  // the longest looked for
-      {"\x1bP1$r1234567890 q\x1b\\", 0, -1},
+      {"\x1bP2$r6 q\x1b\\", 10, -1},  // another string: dropped, and no style
+      {"\x1bP1$r123456789 q\x1b\\", 18, -1},
+      {"\x1bP1$r6 q\a", 9, 6},          // ended by BEL
+      {"\x1bP1$r6 q\x1b[1;1R", 8, 6},   // cut off by what follows
+      {"\x1bP1$r6 q\r\x1b\\", 11, -1},  // a control byte inside
   };
   for (const Case& c : cases) {
     Answer answer = AnswerParser::StyleReportAt(Bytes(c.bytes), c.bytes.size());
@@ -75,11 +92,13 @@ TEST(AnswerParser, TellsTheStartOfAnAnswerStillComing) {
       {"\x1b[12", true},
       {"\x1b[12;", true},
       {"\x1b[12;4", true},
-      {"\x1b[12;4;", false},
+      {"\x1b[12;4;", true},  // a report without a position, perhaps
       {"\x1b[A", false},
       {"\x1bP", true},
       {"\x1bP1$r6 q\x1b", true},
-      {"\x1bP1$r6 q\x1b\\xxxxxx", false},  // sixteen bytes: longer than an answer
+      {"\x1bP1$r6 q\x1b\\xxxxxx", false},  // a whole string is no start of one
+      {"\x1bP1$r6 q", true},
+      {"\x1b[2\r", true},
       {"\x1bO", false},
       {"a", false},
       {"", false},

@@ -135,13 +135,13 @@ TEST(EncoderKeys, KeysAroundTheAnswersKeepTheirOrder) {
   EXPECT_EQ(e.screen.ReadByte(0), -1);
 }
 
-TEST(EncoderKeys, ALateAnswerIsNoKeyButOnlyTheOnesAskedFor) {
+TEST(EncoderKeys, ALateAnswerIsNoKeyNorIsOneThatWasNotAskedFor) {
   Encoder e;
   e.Start("");
   e.link.input = {"1\x1bP1$r2 q\x1b\\\x1b[3;", "4R2"};  // the style whole, the position in pieces
   EXPECT_EQ(e.Keys(2), "12");
-  e.link.input = {"\x1b[3;4R"};  // only one position was asked for
-  EXPECT_EQ(e.screen.ReadByte(1000), 0x1b);
+  e.link.input = {"\x1b[3;4Rz"};  // only one position was asked for: this one is no key either
+  EXPECT_EQ(e.screen.ReadByte(1000), 'z');
 }
 
 TEST(EncoderKeys, AStyleReportedLateIsNotTheOneRestored) {
