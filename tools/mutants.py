@@ -343,10 +343,11 @@ class Worker:
         top = os.path.abspath(source)
 
         def left_out(directory, names):
-            # The source's own build trees and repository stay behind.
+            # The source's own build trees, repository and installed npm packages stay behind.
             if os.path.abspath(directory) != top:
-                return []
-            return [n for n in names if n in ("build", ".git", ".cache") or n.startswith("build-")]
+                return [n for n in names if n == "node_modules"]
+            return [n for n in names if n in ("build", ".git", ".cache", "node_modules") or
+                    n.startswith("build-")]
 
         shutil.copytree(source, self.tree, symlinks=True, ignore=left_out)
         os.makedirs(self.tmux, exist_ok=True)
