@@ -173,11 +173,11 @@ class Trial {
       return;
     }
     typist_ = std::thread([this, keys] {
-      for (size_t done = 0; done < keys.size() && !stop_typing_;) {
+      while (typed_ < keys.size() && !stop_typing_) {
         pollfd ready{pty_.master(), POLLOUT, 0};
         if (poll(&ready, 1, 10) <= 0) continue;
-        ssize_t n = write(pty_.master(), keys.data() + done, keys.size() - done);
-        if (n > 0) done += static_cast<size_t>(n);
+        ssize_t n = write(pty_.master(), keys.data() + typed_, keys.size() - typed_);
+        if (n > 0) typed_ += static_cast<size_t>(n);
       }
     });
   }
@@ -232,8 +232,14 @@ class Trial {
       program_in_ = -1;
       return ReadToEnd(rest_from_);
     }
-    return "";
+    // What the terminal still holds, once the typing has stopped.
+    StopTyping();
+    int fd = pty_.slave();
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return ReadToEnd(fd);
   }
+  // How much of what was fed the terminal took in (all of it for a pipe).
+  size_t typed() const { return typed_; }
 
   bool SettingsAsFound() const { return SameSettings(settings_before_, pty_.Settings()); }
   const std::string& output() const { return output_; }
@@ -291,6 +297,7 @@ class Trial {
   std::string screen_;
   std::thread typist_;
   std::atomic<bool> stop_typing_{false};
+  std::atomic<size_t> typed_{0};
 };
 
 struct KeysCase {
@@ -341,6 +348,7 @@ TEST_P(AtQuestion, PutsEverythingBackAndEndsBySignal) {
   EXPECT_EQ(trial.output(), before);
   if (keys.keys == Keys::Terminal) {
     EXPECT_TRUE(trial.SettingsAsFound());
+    EXPECT_EQ(trial.RestOfInput(), "");  // only the first answer was typed, and taken
   }
   if (keys.keys == Keys::Pipe) {
     EXPECT_EQ(trial.RestOfInput(), kRest);
@@ -351,7 +359,8 @@ class WritingToSlowReader : public ::testing::TestWithParam<Row> {};
 
 // The program is held up by a reader that takes 4 KB every 5 ms. What arrives must be the start
 // of a whole run's output and hold, for every line taken (k carriage returns), its answer: the
-// question asked k or k + 1 times. The input is then left just behind a carriage return.
+// question asked k or k + 1 times. The input is then left just behind a carriage return, in the
+// file, the pipe or the terminal.
 TEST_P(WritingToSlowReader, WritesOutWhatItProducedAndLeavesTheRest) {
   const auto& [signal_case, times, keys] = GetParam();
   int number = NumberOf(signal_case);
@@ -367,6 +376,8 @@ TEST_P(WritingToSlowReader, WritesOutWhatItProducedAndLeavesTheRest) {
     trial.Feed(input);
   }
   ASSERT_TRUE(trial.Pump(kSlow, [&] { return trial.output().size() >= 16384; }));
+  // Typing stops first: keys typed once the terminal is put back would be cooked.
+  if (keys.keys == Keys::Terminal) trial.StopTyping();
   SendSignal(trial, number, times.times);
   int status = trial.Finish(kSlow);
   EXPECT_TRUE(DiedOf(status, number));
@@ -383,18 +394,27 @@ TEST_P(WritingToSlowReader, WritesOutWhatItProducedAndLeavesTheRest) {
   EXPECT_TRUE(differ == got.end())
       << "the " << got.size() << " bytes that arrived differ from the dialogue's at "
       << differ - got.begin() << ": \"" << got.substr(differ - got.begin(), 40) << "\"";
-  if (keys.keys == Keys::Terminal) return;
-
   std::string rest = trial.RestOfInput();
+  // On the terminal, the input is what the typing got into it before the end; what the terminal
+  // had not yet passed on when its settings were put back has had its Enter made a line feed
+  // (ICRNL), which the shell takes for Enter all the same.
+  if (keys.keys == Keys::Terminal) {
+    input.resize(trial.typed());
+    std::replace(rest.begin(), rest.end(), '\n', '\r');
+  }
   std::string expected_tail = keys.keys == Keys::Pipe ? kRest : "";
   ASSERT_GE(rest.size(), expected_tail.size());
   ASSERT_EQ(rest.substr(rest.size() - expected_tail.size()), expected_tail);
   size_t left = rest.size() - expected_tail.size();
   ASSERT_LE(left, input.size());
   std::string taken = input.substr(0, input.size() - left);
-  EXPECT_EQ(input.substr(taken.size()), rest.substr(0, left)) << "the rest is not the input's";
+  EXPECT_TRUE(input.compare(taken.size(), left, rest, 0, left) == 0)
+      << "the " << left << " bytes left are not the rest of the input";
   ASSERT_FALSE(taken.empty());
-  EXPECT_EQ(taken.back(), '\r') << "the input was left inside a line";
+  // The typing may have stopped inside a line, which the program then waits to see ended.
+  if (keys.keys != Keys::Terminal) {
+    EXPECT_EQ(taken.back(), '\r') << "the input was left inside a line";
+  }
   size_t lines = Count(taken, "\r");
   size_t questions = Count(got, kFirst);
   EXPECT_TRUE(questions == lines || questions == lines + 1)
