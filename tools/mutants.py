@@ -44,6 +44,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # Directories under src/ that belong to a layer of another name.
 LAYER_ALIASES = {"terminal_encoding": "terminal"}
+# The layers of other platforms, which the Linux release build does not compile: left out of
+# a sample unless --layers names them (a change there would show as "not compiled").
+OTHER_PLATFORMS = {"windows", "web"}
 # Files of src/platform/ that make layers of their own, by the start of their name.
 PLATFORM_SPLIT = ("terminal", "streams")
 
@@ -230,7 +233,7 @@ def rank(mutant, seed):
 def choose(mutants, seed, count, min_per_layer, layers=None):
     by_layer = collections.defaultdict(list)
     for m in mutants:
-        if layers is None or m.layer in layers:
+        if (m.layer in layers) if layers else (m.layer not in OTHER_PLATFORMS):
             by_layer[m.layer].append(m)
     total = sum(len(v) for v in by_layer.values())
     chosen = []
@@ -255,12 +258,12 @@ def read_equivalents(path):
         for line in f:
             m = EQUIVALENT_LINE.match(line.rstrip("\n"))
             if m:
-                listed.add((m.group(2).strip(), m.group(3), m.group(4)))
+                listed.add((m.group(2).strip(), m.group(3).strip(), m.group(4).strip()))
     return listed
 
 
 def is_listed(mutant, equivalents):
-    return (mutant.line_text, mutant.original.strip(), mutant.replacement) in equivalents
+    return (mutant.line_text, mutant.original.strip(), mutant.replacement.strip()) in equivalents
 
 
 class Stopped(Exception):
@@ -340,10 +343,11 @@ class Worker:
         top = os.path.abspath(source)
 
         def left_out(directory, names):
-            # The source's own build trees and repository stay behind.
+            # The source's own build trees, repository and installed npm packages stay behind.
             if os.path.abspath(directory) != top:
-                return []
-            return [n for n in names if n in ("build", ".git", ".cache") or n.startswith("build-")]
+                return [n for n in names if n == "node_modules"]
+            return [n for n in names if n in ("build", ".git", ".cache", "node_modules") or
+                    n.startswith("build-")]
 
         shutil.copytree(source, self.tree, symlinks=True, ignore=left_out)
         os.makedirs(self.tmux, exist_ok=True)
@@ -405,6 +409,8 @@ class Worker:
             start = time.monotonic()
             if not self.build_tree():
                 return "not built", time.monotonic() - start
+            if "no work to do" in self.tail("build", 3):
+                return "not compiled", time.monotonic() - start  # another platform's file
             outcome, _ = self.test()
             return outcome, time.monotonic() - start
         finally:
@@ -416,26 +422,27 @@ def print_table(results, equivalents, out):
     for mutant, outcome, _ in sorted(results, key=lambda r: r[0].layer):
         row = rows.setdefault(mutant.layer, collections.Counter())
         row["tried"] += 1
-        if outcome == "not built":
-            row["not built"] += 1
+        if outcome in ("not built", "not compiled"):
+            row[outcome] += 1
         elif outcome == "passed":
             row["equivalent" if is_listed(mutant, equivalents) else "survived"] += 1
         else:
             row["killed"] += 1
     total = collections.Counter()
-    print("\n| layer | tried | not built | killed | listed equivalent | survived | killed of "
-          "built | killed of the rest |", file=out)
-    print("|---|---|---|---|---|---|---|---|", file=out)
+    print("\n| layer | tried | not built | not compiled | killed | listed equivalent | survived | "
+          "killed of built | killed of the rest |", file=out)
+    print("|---|---|---|---|---|---|---|---|---|", file=out)
     for layer, row in list(rows.items()) + [("all", None)]:
         if row is None:
             row = total
         else:
             total.update(row)
-        built = row["tried"] - row["not built"]
+        built = row["tried"] - row["not built"] - row["not compiled"]
         rest = built - row["equivalent"]
         rate = f"{100.0 * row['killed'] / built:.1f} %" if built else "-"
         rest_rate = f"{100.0 * row['killed'] / rest:.1f} %" if rest else "-"
-        print(f"| {layer} | {row['tried']} | {row['not built']} | {row['killed']} | "
+        print(f"| {layer} | {row['tried']} | {row['not built']} | {row['not compiled']} | "
+              f"{row['killed']} | "
               f"{row['equivalent']} | {row['survived']} | {rate} | {rest_rate} |", file=out)
     return total["survived"]
 

@@ -4,7 +4,8 @@
 # UndefinedBehaviorSanitizer, static analysis, the fuzz targets for a bounded time, the number
 # tests built for aarch64 under qemu, the 1 GB input tests, the source tarball and the Debian
 # package built from it (tests/release/debian_package.sh), the Windows build under wine, and the
-# WebAssembly build under node and in headless Chromium.
+# WebAssembly build under node and in headless Chromium, and a small sample of one-token changes
+# to the sources that the tests must catch.
 # Installs what a fresh machine lacks (as root). Every step runs even when one before it failed;
 # the last line counts the steps that passed and failed, and the exit status is non-zero if any
 # failed.
@@ -80,6 +81,13 @@ slow_tests() {
   collect_skips build-release
   return "$status"
 }
+# A small fixed sample of one-token changes to src/ (tools/mutants.py, in its own copy of the
+# tree under /tmp): every change must fail a test, or be listed in tests/MUTANTS.md as one that
+# nothing observable tells apart. The full samples are a run by hand (README).
+mutation_sample() {
+  python3 tools/mutants.py --seed ci --count 24 --min-per-layer 2 --jobs 1 --build-jobs 2 \
+    --test-jobs 2 --check
+}
 # The source tarball, two package builds from it, lintian, hardening-check and the autopkgtest.
 debian_package() { tests/release/debian_package.sh; }
 
@@ -134,6 +142,7 @@ if [ "$mode" != quick ]; then
   step "source tarball and Debian package" debian_package
   step "windows: kestrel.exe under wine" windows_tests
   step "web: the WebAssembly build in node and headless Chromium" web_tests
+  step "mutation sample: 28 one-token changes the tests must catch" mutation_sample
 fi
 
 echo

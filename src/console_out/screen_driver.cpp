@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "console_out/screen_drawing.h"
+
 namespace kestrel {
 namespace {
 
@@ -233,17 +235,6 @@ void PutChar(ScreenDriver& s, uint8_t c) {
   RestAfterPrintable(s);
 }
 
-// Writes the printable characters that fit on the row straight as one run; returns how many.
-size_t PutRun(ScreenDriver& s, const uint8_t* chars, size_t count) {
-  size_t room = static_cast<size_t>(Width(s) - s.cursor_column + 1);
-  size_t limit = std::min(room, count);
-  size_t n = 0;
-  while (n < limit && chars[n] >= 0x20) ++n;
-  if (n > 0) Backend(s).PutCells(s.cursor_row, s.cursor_column, chars, n);
-  s.cursor_column += static_cast<int>(n);
-  return n;
-}
-
 // The bottom row's function key numbers: 8 columns per key, the label cut or padded to 6
 // characters (5 for key 10, whose number takes two).
 void DrawKeyLabels(ScreenDriver& s) {
@@ -267,6 +258,13 @@ void DrawKeyLabels(ScreenDriver& s) {
 }
 
 }  // namespace
+
+// For the fast way of writing text (screen_driver_runs.cpp).
+namespace screen_drawing {
+bool Begin(ScreenDriver& s) { return BeginDrawing(s); }
+void PutOne(ScreenDriver& s, uint8_t c) { PutChar(s, c); }
+void RestAfterText(ScreenDriver& s) { RestAfterPrintable(s); }
+}  // namespace screen_drawing
 
 void StartScreen(ScreenDriver& s) {
   if (s.present || s.backend == nullptr) return;
@@ -302,23 +300,6 @@ void ReleaseScreen(ScreenDriver& s) {
 
 void ScreenPutChar(ScreenDriver& s, uint8_t c) {
   if (BeginDrawing(s)) PutChar(s, c);
-}
-
-// The same result as ScreenPutChar for each character in turn.
-void ScreenWriteRun(ScreenDriver& s, const uint8_t* chars, size_t count) {
-  if (!BeginDrawing(s)) return;
-  size_t i = 0;
-  while (i < count) {
-    if (s.cursor_column > Width(s)) {
-      PutChar(s, chars[i++]);
-      continue;
-    }
-    size_t written = PutRun(s, chars + i, count - i);
-    i += written;
-    bool stopped_by_control = i < count && chars[i] < 0x20;
-    if (stopped_by_control) PutChar(s, chars[i++]);
-  }
-  RestAfterPrintable(s);
 }
 
 void ScreenNewLine(ScreenDriver& s) {

@@ -49,6 +49,7 @@ void RestoreScreen(ScreenDriver& s);
 // After RestoreScreen (or without it): flushes and hands the terminal its own settings back.
 void ReleaseScreen(ScreenDriver& s);
 void ScreenPutChar(ScreenDriver& s, uint8_t c);
+// The same result as ScreenPutChar for each character in turn (screen_driver_runs.cpp).
 void ScreenWriteRun(ScreenDriver& s, const uint8_t* chars, size_t count);
 void ScreenNewLine(ScreenDriver& s);
 void HideCursor(ScreenDriver& s);

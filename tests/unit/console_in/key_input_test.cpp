@@ -105,6 +105,14 @@ const SequenceCase kSequences[] = {
      {E(128), C('x')}},
     {"alt before a sequence", "\x1b\x1b[Dx", {E(128), C('x')}},
     {"unknown final", "\x1b[1;5Yx\x1b[99~x", {E(128), C('x'), E(128), C('x')}},
+    {"the lowest and the highest final byte",
+     "\x1b[@x\x1b[1~x\x1b[1;5~x",
+     {E(128), C('x'), E(11), C('x'), E(12), C('x')}},
+    {"the first parameter left out", "\x1b[;5Dx\x1b[;3~x", {E(2), C('x'), E(128), C('x')}},
+    {"F1 to F4 after CSI", "\x1b[P\x1b[Q\x1b[R\x1b[Sx", {E(32), E(33), E(34), E(35), C('x')}},
+    {"the Linux console's prefix before a printable byte",
+     "\x1b[[~x\x1b[[Fx",
+     {E(128), C('x'), E(128), C('x')}},
     {"private and intermediate",
      "\x1b[?1;2c\x1b[>0;95;0c\x1b[1 qx",
      {E(128), E(128), E(128), C('x')}},
@@ -232,6 +240,9 @@ TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
        "\xa9\xc0\xaf\xf5x",
        {E(128), E(128), E(128), E(128), C('x')}},
       {"overlong form", "\xe0\x80\xafx", {E(128), C('x')}},
+      {"the highest leads of three and four bytes",
+       "\xef\xbf\xbf\xf4\x8f\xbf\xbfx",
+       {E(128), E(128), C('x')}},
   };
   for (const SequenceCase& c : cases) {
     TerminalFixture t;

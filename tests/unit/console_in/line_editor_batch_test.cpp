@@ -83,13 +83,14 @@ std::vector<BatchCase> LimitAndGroups() {
                                                     "\x12\n" + std::string(offset, 'f') + "\r"});
   }
   cases.push_back({"ShortLines", Repeat("12X\r\n", 40) + "1\t2\r\n\x12" + "1\r\n\r\n"});
+  cases.push_back({"EmptyLinesAndShortOnes", "\r\r12\r\n\r34\r\n\n56\r"});
   cases.push_back({"BreakAndEnd", "123\n456\x03"});
   cases.push_back({"EndWithoutEnter", Repeat("1234\n", 70)});
   return cases;
 }
 
 // Every line of the input, from every block size, against the key-by-key lines.
-::testing::AssertionResult SameAsKeyByKey(const BatchCase& c) {
+::testing::AssertionResult SameFromEveryBlockSize(const BatchCase& c) {
   std::vector<LineOutcome> plain = ReadLines(LineWay::KeyByKey, c.input, 1);
   for (size_t block :
        {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{7}, size_t{8}, size_t{9}, size_t{15},
@@ -105,6 +106,18 @@ std::vector<BatchCase> LimitAndGroups() {
       }
       return failure;
     }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The case by itself and behind a first line, with and without a line feed after its Enter,
+// so that its line also starts with the input already read ahead, as every line but the first
+// does.
+::testing::AssertionResult SameAsKeyByKey(const BatchCase& alone) {
+  for (const char* first_line : {"", "0\r", "0\r\n"}) {
+    ::testing::AssertionResult same =
+        SameFromEveryBlockSize({alone.name, first_line + alone.input});
+    if (!same) return same;
   }
   return ::testing::AssertionSuccess();
 }

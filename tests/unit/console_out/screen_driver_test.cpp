@@ -68,6 +68,7 @@ TEST(ScreenPutChar, MovesTheCursorAsEachCaseSays) {
       {"right", 10, "\x1c", 3, 11},
       {"right from the last column goes to the next row", 80, "\x1c", 4, 1},
       {"left", 10, "\x1d", 3, 9},
+      {"left from column 2", 2, "\x1d", 3, 1},
       {"left from column 1 goes to the last column above", 1, "\x1d", 2, 80},
       {"left from the pending wrap goes to the last column", 81, "\x1d", 3, 80},
       {"up", 10, "\x1e", 2, 10},
@@ -95,8 +96,10 @@ TEST(ScreenPutChar, CursorMovesStayInsideTheWindow) {
       {"up on the bottom row", 5, "\x1e", 25, 5},
       {"left from column 1 of the bottom row", 1, "\x1d", 25, 1},
       {"right at the end of the bottom row", 80, "\x1c", 25, 80},
+      {"down from the window's first row", 5, "\x1f", 2, 5},
+      {"right from the end of the window's first row", 80, "\x1c", 2, 1},
   };
-  const int start_rows[] = {24, 1, 1, 24, 25, 25, 25, 25};
+  const int start_rows[] = {24, 1, 1, 24, 25, 25, 25, 25, 1, 1};
   for (size_t i = 0; i < std::size(cases); ++i) {
     Rig rig;
     rig.At(start_rows[i], cases[i].column);
@@ -342,6 +345,17 @@ TEST(Resize, TheWindowFollowsTheNewRowCount) {
   EXPECT_EQ(rig.rt.screen.bottom_row, 10);
   EXPECT_EQ(rig.screen.scroll_bottom, 9);
   EXPECT_EQ(rig.Cursor(), std::make_pair(9, 6));
+  EXPECT_EQ(rig.screen.outside, 0);
+}
+
+// A terminal of one row is all window: the text goes there and nowhere else.
+TEST(Resize, ToOneRowKeepsTheTextOnIt) {
+  Rig rig(25, 80, 20, 1);
+  rig.screen.Resize(1, 80, 1, 1);
+  rig.Write("\rafter\r");
+  EXPECT_EQ(rig.rt.screen.window_bottom, 1);
+  EXPECT_EQ(rig.rt.screen.bottom_row, 1);
+  EXPECT_EQ(rig.Cursor(), std::make_pair(1, 1));
   EXPECT_EQ(rig.screen.outside, 0);
 }
 

@@ -225,21 +225,41 @@ TEST(DescriptorSink, KeepsEveryByteInOrderAndWritesWhatAFlushFinds) {
 }
 
 // The handler of a signal that ends the run writes out what is gathered, in as many writes as
-// it takes.
+// it takes, and gives up on a reader that is gone or takes nothing. It comes in with errno as
+// the call it interrupted left it.
 TEST(DescriptorSink, WritesWhatIsGatheredWhenASignalEndsTheRun) {
-  int fd = TempFile("");
   const std::string gathered = Garbage(20261225, 3 * PIPE_BUF + 5);
-  {
+  auto flush_from_signal = [&](int fd) {
     DescriptorSink sink(fd);
     sink.PutRun(reinterpret_cast<const uint8_t*>(gathered.data()), gathered.size());
     sink.FlushOnEndingSignals();
+    errno = EINTR;
     FlushOutputFromSignal();
-    EXPECT_EQ(ReadAll(fd), gathered);
-    // The handlers are left with a sink that outlives this test and has nothing to write.
+    // The handlers are left with a sink that outlives the test and has nothing to write.
     static DescriptorSink nothing_gathered(-1);
     nothing_gathered.FlushOnEndingSignals();
+  };
+  int file = TempFile("");
+  flush_from_signal(file);
+  EXPECT_EQ(ReadAll(file), gathered);
+  close(file);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // the reader is gone
+  void (*was)(int) = signal(SIGPIPE, SIG_IGN);
+  flush_from_signal(fds[1]);
+  signal(SIGPIPE, was);
+  close(fds[1]);
+
+  ASSERT_EQ(pipe(fds), 0);
+  fcntl(fds[1], F_SETFL, O_NONBLOCK);
+  while (write(fds[1], gathered.data(), gathered.size()) > 0) {
   }
-  close(fd);
+  fcntl(fds[1], F_SETFL, 0);
+  flush_from_signal(fds[1]);  // the reader takes nothing: given up after a while
+  close(fds[0]);
+  close(fds[1]);
 }
 
 // The screen is written out before a read of the input, which may wait, and not before each

@@ -427,13 +427,15 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.encoder().PlaceCursor(1, 119);
        },
        "\x1b[120Gz\x1b[1;119H"},
-      {"the same cells again on row 256",
+      {"the same cells again in the last row and column the terminal keeps",
        [](Terminal& t) {
          Put(t, 256, 1, "abc");
          Put(t, 256, 1, "abc");
+         Put(t, 1, 80, "z");
+         Put(t, 1, 80, "z");
          t.encoder().Bell();  // the end of what is sent
        },
-       "\x1b[256;1Habc\a"},
+       "\x1b[256;1Habc\x1b[1;80Hz\a"},
   };
   setenv("LC_ALL", "C.UTF-8", 1);  // the glyphs in UTF-8
   for (const Case& c : cases) {
