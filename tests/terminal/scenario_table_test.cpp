@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -22,7 +23,13 @@ namespace {
 using tmux::Screen;
 using tmux::Session;
 
-const std::string kProgram = KESTREL_BINARY;
+// The program in the terminal: the one built beside the tests, or the one that
+// KESTREL_PROGRAM_UNDER_TEST names (the Windows program under wine, whose console draws into
+// the terminal).
+const std::string kProgram = [] {
+  const char* other = std::getenv("KESTREL_PROGRAM_UNDER_TEST");
+  return std::string(other != nullptr && *other != '\0' ? other : KESTREL_BINARY);
+}();
 
 // ---- The table ------------------------------------------------------------------------------
 
