@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -185,9 +184,14 @@ ScreenWanted WantedOf(const Step& step) {
   return wanted;
 }
 
-// The terminal's settings as `stty -a` gives them, less its size, which a resize changes.
-std::string WithoutSize(const std::string& settings) {
-  return std::regex_replace(settings, std::regex("rows [0-9]+; columns [0-9]+;"), "");
+// The terminal's settings as `stty -a` gives them, less its size ("rows R; columns C;"), which
+// a resize changes. (No std::regex: g++ 12 under the sanitizers warns inside it.)
+std::string WithoutSize(std::string settings) {
+  size_t rows = settings.find("rows ");
+  size_t columns = rows == std::string::npos ? rows : settings.find("; columns ", rows);
+  size_t end = columns == std::string::npos ? columns : settings.find(';', columns + 2);
+  if (end != std::string::npos) settings.erase(rows, end + 1 - rows);
+  return settings;
 }
 
 class ScenarioRun {
