@@ -184,14 +184,15 @@ ScreenWanted WantedOf(const Step& step) {
   return wanted;
 }
 
-// The terminal's settings as `stty -a` gives them, less its size ("rows R; columns C;"), which
-// a resize changes. (No std::regex: g++ 12 under the sanitizers warns inside it.)
-std::string WithoutSize(std::string settings) {
-  size_t rows = settings.find("rows ");
-  size_t columns = rows == std::string::npos ? rows : settings.find("; columns ", rows);
-  size_t end = columns == std::string::npos ? columns : settings.find(';', columns + 2);
-  if (end != std::string::npos) settings.erase(rows, end + 1 - rows);
-  return settings;
+// The terminal's settings as `stty -a` gives them, less its size, which a resize changes.
+std::string WithoutSize(const std::string& settings) {
+  std::string rest = settings;
+  size_t rows = rest.find("rows ");
+  if (rows == std::string::npos) return rest;
+  size_t columns = rest.find("columns ", rows);
+  size_t end = columns == std::string::npos ? std::string::npos : rest.find(';', columns);
+  if (end == std::string::npos) return rest;
+  return rest.erase(rows, end + 1 - rows);
 }
 
 class ScenarioRun {
