@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,7 +186,13 @@ ScreenWanted WantedOf(const Step& step) {
 
 // The terminal's settings as `stty -a` gives them, less its size, which a resize changes.
 std::string WithoutSize(const std::string& settings) {
-  return std::regex_replace(settings, std::regex("rows [0-9]+; columns [0-9]+;"), "");
+  std::string rest = settings;
+  size_t rows = rest.find("rows ");
+  if (rows == std::string::npos) return rest;
+  size_t columns = rest.find("columns ", rows);
+  size_t end = columns == std::string::npos ? std::string::npos : rest.find(';', columns);
+  if (end == std::string::npos) return rest;
+  return rest.erase(rows, end + 1 - rows);
 }
 
 class ScenarioRun {
