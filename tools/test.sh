@@ -92,12 +92,15 @@ mutation_sample() {
 debian_package() { tests/release/debian_package.sh; }
 
 # kestrel.exe cross-built with MinGW-w64 and tested under wine, in one wine prefix made for the
-# run; plain ctest skips the wine tests without wine, this step requires it.
+# run: its unit tests, the Linux build's end-to-end tables and random runs against it (the
+# release tree is built by the first step), then its zip and installer made and checked. Plain
+# ctest skips the wine tests without wine; this step requires it.
 windows_tests() {
   local status=0
+  cmake --build --preset release
   KESTREL_REQUIRE_WINE=1 cmake --workflow --preset windows || status=$?
   collect_skips build-windows
-  return "$status"
+  [ "$status" -eq 0 ] && tests/windows/package-check.sh build-windows
 }
 # The WebAssembly build and its site (npm ci fetches xterm.js and playwright-core as locked),
 # its tests under node beside the Linux build (number digests, redirected tables, random inputs)

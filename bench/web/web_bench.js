@@ -87,9 +87,10 @@ async function keyTimes(browser, url) {
   const prompt = ' BIRINCI SAYIYI GIRIN?'.length;
   for (let i = 0; i < keys; ++i) {
     const typing = i % 2 === 0;
-    const drawn = page.evaluate((length) => window.waitDrawn(length), typing ? prompt + 2 : prompt);
+    // The watch is set before the key is sent, and awaited after.
+    await page.evaluate((length) => { window.drawn = window.waitDrawn(length); }, typing ? prompt + 2 : prompt);
     await page.keyboard.press(typing ? '1' : 'Backspace');
-    await drawn;
+    await page.evaluate(() => window.drawn);
   }
   const times = await page.evaluate(() => [window.keyTimes, window.parsedTimes]);
   await context.close();

@@ -258,7 +258,8 @@ void EndOfInput(Line& ed) {
 
 // The table of editing codes holds for each code the number of its action in kEditFunctions
 // rather than a pointer, as every table of actions in the program: constant data that needs no
-// relocation at start-up.
+// relocation at start-up. The data that is relocated must fit one page (the release check
+// startup_layout fails when it does not).
 using EditFunction = void (*)(Line&);
 constexpr EditFunction kEditFunctions[] = {
     Bell,          Nothing,  WordLeft,  Break, EraseToEnd,

@@ -23,7 +23,8 @@ namespace {
 // the program's small data ends in, then the output buffer and the input block, whose first
 // pages are all that a short run uses of them. The terminal, which a redirected run never
 // needs, is built only when there is one. Nothing here is ever torn down: the process ends
-// with _exit.
+// with _exit. The release check startup_layout fails when the object no longer starts in the
+// page the data ends in.
 struct Process {
   // Written out: defaulted, both would be deleted, as the unions' members are not trivial.
   Process() {}   // NOLINT(modernize-use-equals-default)

@@ -79,6 +79,8 @@ InputWait ScreenEncoder::FillInput(int timeout_ms) {
   if (outcome == InputWait::Got) {
     input_.Added(got);
     last_input_ms_ = link_.NowMs();
+    // Bytes that come after an open answer's rest could have are not its rest.
+    if (last_input_ms_ - open_last_ms_ > kReportRestWaitMs) open_answer_ = AnswerKind::None;
   }
   return outcome;
 }
@@ -89,7 +91,7 @@ bool ScreenEncoder::TakeShapeReport(bool keep) {
   int style = -1;
   bool open = false;
   if (!input_.TakeStyleReport(style, &open)) return false;
-  if (open) open_answer_ = AnswerKind::String;
+  if (open) OpenAnswer(AnswerKind::String);
   if (keep && style >= 0) {
     notes_.saved_style = style;
     Note();
@@ -120,7 +122,7 @@ bool ScreenEncoder::AwaitCursorReport(long deadline, int& row, int& column) {
   for (;;) {
     bool open = false;
     if (input_.TakeCursorReport(row, column, &open)) {
-      if (open) open_answer_ = AnswerKind::Report;
+      if (open) OpenAnswer(AnswerKind::Report);
       return true;
     }
     long left = deadline - link_.NowMs();
@@ -285,7 +287,7 @@ void ScreenEncoder::DropLateReport() {
   int column = 0;
   bool open = false;
   while (late_reports_ > 0 && input_.TakeCursorReport(row, column, &open)) --late_reports_;
-  if (open) open_answer_ = AnswerKind::Report;
+  if (open) OpenAnswer(AnswerKind::Report);
   if (late_shape_ && TakeShapeReport(false)) late_shape_ = false;
 }
 
@@ -311,7 +313,7 @@ int ScreenEncoder::NextQueuedByte() {
     }
     if (front.kind == AnswerKind::None) return input_.Pop();
     input_.Drop(front.length);
-    if (front.open) open_answer_ = front.kind;
+    if (front.open) OpenAnswer(front.kind);
     if (front.kind == AnswerKind::Report && late_reports_ > 0) --late_reports_;
     if (front.kind == AnswerKind::String) late_shape_ = false;
   }
@@ -326,8 +328,14 @@ void ScreenEncoder::DropRestOfOpenAnswer(bool owed) {
     open_answer_ = AnswerKind::None;
     return;
   }
+  if (rest.length > 0) open_last_ms_ = last_input_ms_;
   int wait = RestWait(owed);
   if (wait <= 0 || FillInput(wait) != InputWait::Got) open_answer_ = AnswerKind::None;
+}
+
+void ScreenEncoder::OpenAnswer(AnswerKind kind) {
+  open_answer_ = kind;
+  open_last_ms_ = last_input_ms_;
 }
 
 // What is left of the time the rest of an answer may take, counted from its last byte: bytes

@@ -125,6 +125,7 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   int NextQueuedByte();
   void DropRestOfOpenAnswer(bool owed);
   int RestWait(bool owed);
+  void OpenAnswer(AnswerKind kind);
   void Note() { link_.NoteScreen(notes_); }
   void NoteBottomRow(int row);
   bool Inside(int row, int column) const {
@@ -164,6 +165,7 @@ class ScreenEncoder final : public ScreenBackend, public KeySource {
   InputQueue input_;
   AnswerKind open_answer_ = AnswerKind::None;  // an answer longer than looked at, still coming
   long last_input_ms_ = 0;                     // when the last bytes came, on the link's clock
+  long open_last_ms_ = 0;                      // when the last bytes of the open answer came
 };
 
 }  // namespace kestrel

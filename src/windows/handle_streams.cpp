@@ -13,9 +13,11 @@ int ReaderGoneFailure() { return EPIPE; }
 
 namespace {
 
-// A write that found the pipe's reader gone; every other error is the system's own code.
+// A write that found the pipe's reader gone (Windows says the pipe is being closed; wine, for a
+// pipe of the host, that it is not connected); every other error is the system's own code.
 int FailureOf(DWORD error) {
-  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) return ReaderGoneFailure();
+  if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED)
+    return ReaderGoneFailure();
   return error == 0 ? static_cast<int>(ERROR_WRITE_FAULT) : static_cast<int>(error);
 }
 

@@ -159,10 +159,11 @@ int OpenOutput(const RunSetup& setup, int& capture_reader, std::string& output_p
     _exit(127);
   }
   std::vector<std::string> arguments = setup.arguments;
-  std::vector<char*> argv{const_cast<char*>(ProgramUnderTest())};
+  const char* program = setup.program.empty() ? ProgramUnderTest() : setup.program.c_str();
+  std::vector<char*> argv{const_cast<char*>(program)};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  execve(ProgramUnderTest(), argv.data(), envp.data());
+  execve(program, argv.data(), envp.data());
   _exit(127);
 }
 

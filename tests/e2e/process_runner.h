@@ -45,6 +45,8 @@ struct RunSetup {
   // When set, /bin/sh -c runs this instead of the program, with $KESTREL naming the program.
   std::string shell;
   int timeout_seconds = 60;
+  // Runs this program instead of the one under test: the build the other is compared with.
+  std::string program;
 };
 
 struct RunResult {

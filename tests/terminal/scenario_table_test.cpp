@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,7 +22,13 @@ namespace {
 using tmux::Screen;
 using tmux::Session;
 
-const std::string kProgram = KESTREL_BINARY;
+// The program in the terminal: the one built beside the tests, or the one that
+// KESTREL_PROGRAM_UNDER_TEST names (the Windows program under wine, whose console draws into
+// the terminal).
+const std::string kProgram = [] {
+  const char* other = std::getenv("KESTREL_PROGRAM_UNDER_TEST");
+  return std::string(other != nullptr && *other != '\0' ? other : KESTREL_BINARY);
+}();
 
 // ---- The table ------------------------------------------------------------------------------
 
@@ -180,7 +186,13 @@ ScreenWanted WantedOf(const Step& step) {
 
 // The terminal's settings as `stty -a` gives them, less its size, which a resize changes.
 std::string WithoutSize(const std::string& settings) {
-  return std::regex_replace(settings, std::regex("rows [0-9]+; columns [0-9]+;"), "");
+  std::string rest = settings;
+  size_t rows = rest.find("rows ");
+  if (rows == std::string::npos) return rest;
+  size_t columns = rest.find("columns ", rows);
+  size_t end = columns == std::string::npos ? std::string::npos : rest.find(';', columns);
+  if (end == std::string::npos) return rest;
+  return rest.erase(rows, end + 1 - rows);
 }
 
 class ScenarioRun {
@@ -295,9 +307,24 @@ class ScenarioRun {
   bool ended_ = false;
 };
 
+// Why another build of the program cannot show a scenario (KESTREL_SCENARIO_SKIPS names a file
+// of lines "NAME reason", such as the Windows build's under wine); empty when it can.
+std::string SkipReason(const std::string& name) {
+  const char* skips = std::getenv("KESTREL_SCENARIO_SKIPS");
+  if (skips == nullptr || *skips == '\0') return "";
+  std::ifstream file(skips);
+  for (std::string line; std::getline(file, line);) {
+    if (line.compare(0, name.size() + 1, name + " ") == 0) return line.substr(name.size() + 1);
+  }
+  return "";
+}
+
 class TerminalScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(TerminalScenario, ShowsTheSameScreensAsTheTable) { ScenarioRun(GetParam()).Run(); }
+TEST_P(TerminalScenario, ShowsTheSameScreensAsTheTable) {
+  if (std::string reason = SkipReason(GetParam().name); !reason.empty()) GTEST_SKIP() << reason;
+  ScenarioRun(GetParam()).Run();
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalScenario, ::testing::ValuesIn(LoadScenarios()),
                          [](const auto& info) { return info.param.name; });

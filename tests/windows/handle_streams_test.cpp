@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -63,7 +64,7 @@ class CountingSink final : public ByteSink {
  public:
   void Put(uint8_t) override {}
   void Flush() override { ++flushes; }
-  int flushes = 0;
+  std::atomic<int> flushes{0};
 };
 
 TEST(HandleSource, APipeIsPeekedAndKeepsWhatWasNotTaken) {
@@ -77,17 +78,20 @@ TEST(HandleSource, APipeIsPeekedAndKeepsWhatWasNotTaken) {
   EXPECT_EQ(pipe.ReadAll(), "the rest\r\n");
 }
 
+// The output is flushed before the reader waits: only once it has been does the writer write,
+// so the reader must have waited for it.
 TEST(HandleSource, AnEmptyPipeIsWaitedForWithTheOutputFlushedFirst) {
   Pipe pipe;
   CountingSink output;
   HandleSource source(pipe.read, &output);
-  std::thread writer([&pipe] {
-    pipe.Send("5\r\nafter");
-    pipe.CloseWrite();
-  });
-  EXPECT_EQ(TakeLines(source, 1), "5\r\n");
-  writer.join();
-  EXPECT_GE(output.flushes, 1);
+  std::string taken;
+  std::thread reader([&] { taken = TakeLines(source, 1); });
+  for (int i = 0; i < 10000 && output.flushes.load() == 0; ++i) Sleep(1);
+  EXPECT_GE(output.flushes.load(), 1);
+  pipe.Send("5\r\nafter");
+  pipe.CloseWrite();
+  reader.join();
+  EXPECT_EQ(taken, "5\r\n");
   source.GiveBackUnread();
   std::string rest;
   char part[16];
