@@ -38,12 +38,28 @@ void ClampCursor(ScreenDriver& s) {
   s.cursor_column = std::clamp(s.cursor_column, 1, Width(s) + 1);
 }
 
+// A terminal that shrinks keeps the cursor's line and may leave it on its new last row, which
+// output never writes on. Before the first output that is a start on the last row again; after
+// it the whole screen moves up a row, so that the line being written and everything above it
+// stay together with the cursor, one row above the bottom row.
+void LiftOffBottomRow(ScreenDriver& s) {
+  bool on_bottom_row = s.cursor_row == s.bottom_row && s.bottom_row != s.window_bottom;
+  if (!s.used) {
+    s.started_on_last_row = on_bottom_row;
+  } else if (on_bottom_row) {
+    Backend(s).SetScrollRegion(1, s.rows);
+    Backend(s).ScrollUp(1, s.rows);
+  }
+  s.cursor_row = std::min(s.cursor_row, s.window_bottom);
+}
+
 // The terminal changed its size: the window follows the new row count and the cursor the row
 // the terminal moved it to; LineWidth stays, as the dialogue's print position depends on it.
 void ApplyResize(ScreenDriver& s, const TerminalInfo& now) {
   SetRows(s, std::max(1, now.rows));
-  s.cursor_row = std::min(now.cursor_row, s.window_bottom);
+  s.cursor_row = now.cursor_row;
   ClampCursor(s);
+  LiftOffBottomRow(s);
   if (s.used) Backend(s).SetScrollRegion(s.window_top, s.window_bottom);
 }
 
