@@ -13,12 +13,14 @@ void SequenceText::AddBytes(const char* from, size_t count) {
 
 void SequenceText::AddCursorStyle(TerminalKind kind, int style) {
   char sequence[16];
-  AddBytes(sequence, WriteCursorStyle(kind, style, sequence));
+  size_t count = WriteCursorStyle(kind, style, sequence);
+  AddBytes(sequence, count);
 }
 
 void SequenceText::AddNumber(int value) {
   char digits[10];
-  AddBytes(digits, WriteDecimal(value, digits));
+  size_t count = WriteDecimal(value, digits);
+  AddBytes(digits, count);
 }
 
 size_t WriteDecimal(int value, char* out) {
