@@ -13,6 +13,9 @@ namespace {
 // The cursor's height in percent of the cell: an underline, and a block for insert mode.
 constexpr DWORD kUnderline = 25;
 constexpr DWORD kBlock = 100;
+// A short beep, as a terminal's bell is.
+constexpr DWORD kBellHz = 800;
+constexpr DWORD kBellMs = 20;
 
 COORD At(int x, int y) { return {static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
 
@@ -99,10 +102,9 @@ void ConsoleCells::SetCursorShape(CursorShape shape) {
   SetConsoleCursorInfo(link_.output(), &cursor);
 }
 
-void ConsoleCells::Bell() {
-  DWORD done = 0;
-  WriteConsoleW(link_.output(), L"\a", 1, &done, nullptr);
-}
+// The system's beep: a console that keeps control sequences as text may keep the bell's
+// character too (wine's does), where its beep reaches the terminal.
+void ConsoleCells::Bell() { Beep(kBellHz, kBellMs); }
 
 void ConsoleCells::Release() {
   if (released_) return;

@@ -18,13 +18,14 @@ static_assert(control_key::kRightAlt == RIGHT_ALT_PRESSED &&
               control_key::kLeftCtrl == LEFT_CTRL_PRESSED && control_key::kShift == SHIFT_PRESSED &&
               control_key::kEnhanced == ENHANCED_KEY);
 static_assert(virtual_key::kCancel == VK_CANCEL && virtual_key::kTab == VK_TAB &&
-              virtual_key::kClear == VK_CLEAR && virtual_key::kMenu == VK_MENU &&
-              virtual_key::kPageUp == VK_PRIOR && virtual_key::kPageDown == VK_NEXT &&
-              virtual_key::kEnd == VK_END && virtual_key::kHome == VK_HOME &&
-              virtual_key::kLeft == VK_LEFT && virtual_key::kUp == VK_UP &&
-              virtual_key::kRight == VK_RIGHT && virtual_key::kDown == VK_DOWN &&
-              virtual_key::kInsert == VK_INSERT && virtual_key::kDelete == VK_DELETE &&
-              virtual_key::kF1 == VK_F1 && virtual_key::kF12 == VK_F12);
+              virtual_key::kEscape == VK_ESCAPE && virtual_key::kClear == VK_CLEAR &&
+              virtual_key::kMenu == VK_MENU && virtual_key::kPageUp == VK_PRIOR &&
+              virtual_key::kPageDown == VK_NEXT && virtual_key::kEnd == VK_END &&
+              virtual_key::kHome == VK_HOME && virtual_key::kLeft == VK_LEFT &&
+              virtual_key::kUp == VK_UP && virtual_key::kRight == VK_RIGHT &&
+              virtual_key::kDown == VK_DOWN && virtual_key::kInsert == VK_INSERT &&
+              virtual_key::kDelete == VK_DELETE && virtual_key::kF1 == VK_F1 &&
+              virtual_key::kF12 == VK_F12);
 
 // The encoder's questions, which the console is not asked: where the cursor is,
 // answered from the screen buffer, and the cursor's style, which a console does

@@ -143,6 +143,8 @@ Bytes PressBytes(const ConsoleKey& key) {
   if (extended != nullptr && (!extended->modified_only || modifiers != 0))
     return ExtendedKeyBytes(*extended, modifiers);
   if (key.virtual_key == virtual_key::kCancel) return OneByte(kBreakByte);
+  // Esc, also where the console gives it no character (wine's does not).
+  if (key.virtual_key == virtual_key::kEscape && !AltHeld(key)) return OneByte(kEraseLineByte);
   if (key.character != 0) {
     // Alt with a character key has no code; Ctrl+Alt is AltGr, which types characters.
     if (AltHeld(key) && !CtrlHeld(key)) return UnknownKeyBytes();

@@ -34,6 +34,7 @@ inline constexpr uint16_t kCancel = 0x03;  // Ctrl+Break
 inline constexpr uint16_t kTab = 0x09;
 inline constexpr uint16_t kClear = 0x0C;  // the keypad's centre without NumLock
 inline constexpr uint16_t kMenu = 0x12;   // Alt
+inline constexpr uint16_t kEscape = 0x1B;
 inline constexpr uint16_t kPageUp = 0x21;
 inline constexpr uint16_t kPageDown = 0x22;
 inline constexpr uint16_t kEnd = 0x23;

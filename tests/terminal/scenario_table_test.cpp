@@ -307,9 +307,24 @@ class ScenarioRun {
   bool ended_ = false;
 };
 
+// Why another build of the program cannot show a scenario (KESTREL_SCENARIO_SKIPS names a file
+// of lines "NAME reason", such as the Windows build's under wine); empty when it can.
+std::string SkipReason(const std::string& name) {
+  const char* skips = std::getenv("KESTREL_SCENARIO_SKIPS");
+  if (skips == nullptr || *skips == '\0') return "";
+  std::ifstream file(skips);
+  for (std::string line; std::getline(file, line);) {
+    if (line.compare(0, name.size() + 1, name + " ") == 0) return line.substr(name.size() + 1);
+  }
+  return "";
+}
+
 class TerminalScenario : public ::testing::TestWithParam<Scenario> {};
 
-TEST_P(TerminalScenario, ShowsTheSameScreensAsTheTable) { ScenarioRun(GetParam()).Run(); }
+TEST_P(TerminalScenario, ShowsTheSameScreensAsTheTable) {
+  if (std::string reason = SkipReason(GetParam().name); !reason.empty()) GTEST_SKIP() << reason;
+  ScenarioRun(GetParam()).Run();
+}
 
 INSTANTIATE_TEST_SUITE_P(Table, TerminalScenario, ::testing::ValuesIn(LoadScenarios()),
                          [](const auto& info) { return info.param.name; });

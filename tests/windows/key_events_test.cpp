@@ -109,6 +109,7 @@ const KeyCase kKeyCases[] = {
     {"named by its scan code only", Grey(0, 0x4B), {E(edit::kLeft)}},
     // The keys that type control characters.
     {"Esc", Key(0x1B, 0x01, 0x1B), {E(edit::kEraseLine)}},
+    {"Esc without its character", Key(0x1B, 0x01, 0), {E(edit::kEraseLine)}},
     {"Tab", Key(vk::kTab, 0x0F, '\t'), {E(edit::kTab)}},
     {"Shift+Tab", Key(vk::kTab, 0x0F, '\t', kShift), {E(edit::kUnknownKey)}},
     {"Backspace", Key(0x08, 0x0E, 0x08), {E(edit::kBackspace)}},

@@ -16,4 +16,4 @@ if [ ! -x "$tests" ]; then
   echo "skipped: the Linux build's end-to-end tests are not built ($tests)"
   exit 77
 fi
-KESTREL_PROGRAM_UNDER_TEST=$under_wine exec "$tests" --gtest_filter="$filter" --gtest_brief=1
+KESTREL_PROGRAM_UNDER_TEST=$under_wine exec "$tests" --gtest_filter="$filter"
