@@ -477,13 +477,15 @@ def main():
     args = parser.parse_args()
 
     layers = set(args.layers.split(",")) if args.layers else None
-    mutants, sizes = choose(all_mutants(args.source), args.seed, args.count,
-                            args.min_per_layer, layers)
+    everything = all_mutants(args.source)
+    mutants, sizes = choose(everything, args.seed, args.count, args.min_per_layer, layers)
     if args.survivors_of:
+        # The earlier run's survivors, found by their line's text wherever they are now, even
+        # where the sample would now pick others.
         with open(args.survivors_of, encoding="utf-8") as f:
             earlier = [json.loads(line) for line in f if line.strip()]
         keys = {r["key"] for r in earlier if r["outcome"] == "passed"}
-        mutants = [m for m in mutants if m.key in keys]
+        mutants = list({m.key: m for m in everything if m.key in keys}.values())
     equivalents = read_equivalents(args.equivalents)
     print("sites per layer: " + ", ".join(f"{k} {v}" for k, v in sorted(sizes.items())))
     print(f"sample of seed {args.seed}: {len(mutants)} changes")

@@ -348,6 +348,52 @@ TEST(Resize, TheWindowFollowsTheNewRowCount) {
   EXPECT_EQ(rig.screen.outside, 0);
 }
 
+// A shrinking terminal that keeps the cursor's line puts it on its new last row: the screen
+// moves up a row, so that the line goes on above the bottom row and that row stays blank.
+TEST(Resize, ALineLeftOnTheNewBottomRowMovesUpWithTheCursor) {
+  Rig rig(25, 80, 23, 1);
+  rig.Write("title\r question? ");
+  rig.screen.Resize(10, 80, 10, 12);
+  rig.screen.Preload(9, 1, "title");
+  rig.screen.Preload(10, 1, " question? ");
+  rig.Write("3");
+  EXPECT_EQ(rig.screen.TrimmedRow(8), "title");
+  EXPECT_EQ(rig.screen.TrimmedRow(9), " question? 3");
+  EXPECT_EQ(rig.screen.TrimmedRow(10), "");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(9, 13));
+  EXPECT_EQ(rig.screen.scroll_bottom, 9);
+  rig.Write("\r\r");
+  EXPECT_EQ(rig.screen.TrimmedRow(7), " question? 3");
+  EXPECT_EQ(rig.screen.TrimmedRow(10), "");
+}
+
+// Before the first output the cursor on the new last row is a start there: the first output
+// moves the window up and is written above the bottom row.
+TEST(Resize, BeforeAnyOutputOnTheNewBottomRowIsAStartThere) {
+  Rig rig(25, 80, 5, 1);
+  rig.screen.Resize(5, 80, 5, 1);
+  rig.screen.Preload(4, 1, "shell$");
+  rig.Write("title");
+  EXPECT_EQ(rig.screen.TrimmedRow(3), "shell$");
+  EXPECT_EQ(rig.screen.TrimmedRow(4), "title");
+  EXPECT_EQ(rig.screen.TrimmedRow(5), "");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(4, 6));
+}
+
+// The key line is drawn again on the new bottom row; the cursor stays where it was.
+TEST(Resize, TheKeyLineGoesToTheNewBottomRow) {
+  Rig rig(25, 80, 1, 1);
+  rig.Write("question? ");
+  SwitchKeyLine(rig.rt.screen);
+  std::string key_line = rig.screen.TrimmedRow(25);
+  ASSERT_EQ(key_line.substr(0, 9), "1       2");
+  rig.screen.Resize(43, 80, 1, 11);
+  rig.Write("3");
+  EXPECT_EQ(rig.screen.TrimmedRow(43), key_line);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), "question? 3");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(1, 12));
+}
+
 // A terminal of one row is all window: the text goes there and nowhere else.
 TEST(Resize, ToOneRowKeepsTheTextOnIt) {
   Rig rig(25, 80, 20, 1);
