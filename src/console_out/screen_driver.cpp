@@ -38,6 +38,37 @@ void ClampCursor(ScreenDriver& s) {
   s.cursor_column = std::clamp(s.cursor_column, 1, Width(s) + 1);
 }
 
+// The key line's cells: the function key numbers, 8 columns per key, the label cut or padded
+// to 6 characters (5 for key 10, whose number takes two).
+constexpr int kKeyLineKeys = 10;
+
+struct KeyLineCells {
+  std::array<uint8_t, 8 * kKeyLineKeys> text{};
+  size_t count = 0;
+};
+
+KeyLineCells KeyLineCellsFor(int width) {
+  KeyLineCells cells;
+  auto put = [&cells](uint8_t c) { cells.text[cells.count++] = c; };
+  int keys = std::min(width / 8, kKeyLineKeys);
+  for (int k = 1; k <= keys; ++k) {
+    int label_width = 6;
+    if (k == 10) {
+      put('1');
+      put('0');
+      label_width = 5;
+    } else {
+      put(static_cast<uint8_t>('0' + k));
+    }
+    std::string_view label = kFunctionKeyLabels[k - 1];
+    for (int i = 0; i < label_width; ++i) {
+      put(i < static_cast<int>(label.size()) ? static_cast<uint8_t>(label[i]) : ' ');
+    }
+    put(' ');
+  }
+  return cells;
+}
+
 // A terminal that shrinks keeps the cursor's line and may leave it on its new last row, which
 // output never writes on. Before the first output that is a start on the last row again; after
 // it the whole screen moves up a row, so that the line being written and everything above it
@@ -53,14 +84,28 @@ void LiftOffBottomRow(ScreenDriver& s) {
   s.cursor_row = std::min(s.cursor_row, s.window_bottom);
 }
 
+// The key line belongs on the new bottom row. The terminal moved the old one as it moved the
+// cursor's line: what a shrink keeps of it, or a grow leaves inside the window, is blanked.
+void MoveKeyLine(ScreenDriver& s, int old_row) {
+  if (old_row > s.cursor_row && old_row <= s.window_bottom) {
+    Backend(s).BlankRect(old_row, 1, old_row, Width(s));
+  }
+  if (s.bottom_row == s.window_bottom) return;  // a single row is all window
+  KeyLineCells cells = KeyLineCellsFor(Width(s));
+  Backend(s).PutCells(s.bottom_row, 1, cells.text.data(), cells.count);
+}
+
 // The terminal changed its size: the window follows the new row count and the cursor the row
 // the terminal moved it to; LineWidth stays, as the dialogue's print position depends on it.
 void ApplyResize(ScreenDriver& s, const TerminalInfo& now) {
+  int key_line_below_cursor = s.bottom_row - s.cursor_row;
   SetRows(s, std::max(1, now.rows));
   s.cursor_row = now.cursor_row;
   ClampCursor(s);
   LiftOffBottomRow(s);
-  if (s.used) Backend(s).SetScrollRegion(s.window_top, s.window_bottom);
+  if (!s.used) return;
+  Backend(s).SetScrollRegion(s.window_top, s.window_bottom);
+  if (s.key_line_on) MoveKeyLine(s, s.cursor_row + key_line_below_cursor);
 }
 
 // Every operation starts here: false when there is no terminal to draw on.
@@ -251,26 +296,9 @@ void PutChar(ScreenDriver& s, uint8_t c) {
   RestAfterPrintable(s);
 }
 
-// The bottom row's function key numbers: 8 columns per key, the label cut or padded to 6
-// characters (5 for key 10, whose number takes two).
 void DrawKeyLabels(ScreenDriver& s) {
-  int keys = Width(s) / 8;
-  if (keys > 10) keys = 10;
-  for (int k = 1; k <= keys; ++k) {
-    int width = 6;
-    if (k == 10) {
-      ScreenPutChar(s, '1');
-      ScreenPutChar(s, '0');
-      width = 5;
-    } else {
-      ScreenPutChar(s, static_cast<uint8_t>('0' + k));
-    }
-    std::string_view label = kFunctionKeyLabels[k - 1];
-    for (int i = 0; i < width; ++i) {
-      ScreenPutChar(s, i < static_cast<int>(label.size()) ? static_cast<uint8_t>(label[i]) : ' ');
-    }
-    ScreenPutChar(s, ' ');
-  }
+  KeyLineCells cells = KeyLineCellsFor(Width(s));
+  for (size_t i = 0; i < cells.count; ++i) ScreenPutChar(s, cells.text[i]);
 }
 
 }  // namespace

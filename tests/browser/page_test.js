@@ -41,8 +41,11 @@ const checks = {
   async statusLineAndRunAgain(page, url) {
     await page.goto(url);
     await page.waitForFunction(() => window.kestrelPage.term.buffer.active.cursorY === 1);
+    // Screen reader mode comes on just after the first question is drawn, and its tree holds
+    // the screen as it was then; the focus is in the terminal.
+    await page.waitForFunction(() => window.kestrelPage.term.options.screenReaderMode === true);
+    assert.match(await page.textContent('.xterm-accessibility-tree'), /BIRINCI SAYIYI GIRIN\?/);
     assert.equal(await page.evaluate(() => document.activeElement.className), 'xterm-helper-textarea');
-    assert.equal(await page.evaluate(() => window.kestrelPage.term.options.screenReaderMode), true);
     await answer(page, ['3', '7', '5']);
     await page.waitForFunction(() => window.kestrelPage.exitCode !== null);
     assert.equal(await page.textContent('#status'), 'exit code 0');

@@ -19,21 +19,20 @@
   const term = new Terminal({
     cols: columns,
     rows,
-    screenReaderMode: true,
+    // Off until the first question is drawn: see showTerminal.
+    screenReaderMode: false,
     cursorStyle: 'block',
     cursorBlink: false,
     fontFamily: 'monospace',
     fontSize: 15,
     scrollback: 1000,
   });
-  term.open(document.getElementById('terminal'));
   // Shift+Tab is a key of the program (it rings the bell), as on a Linux terminal: it stays in
   // the terminal instead of moving the focus back.
   term.attachCustomKeyEventHandler((event) => {
     if (event.key === 'Tab' && event.shiftKey) event.preventDefault();
     return true;
   });
-  term.focus();
 
   const page = {
     term,
@@ -44,8 +43,24 @@
     loadedAt: performance.now(),
     firstOutputAt: null,
     wasm: null,
+    shown: false,
   };
   window.kestrelPage = page;
+
+  // The page's start is the program's: the terminal parses and answers the program's questions
+  // from the moment it exists, before it is on the page, so the run starts at once and the
+  // terminal goes on the page when the program first waits for a key (or ends), with the first
+  // question in it: the first frame that shows the terminal shows the dialogue, and no frame is
+  // drawn for the questions' round trip. The widget's accessibility tree follows in a task after
+  // that frame (building it then spares the first frame its work); it is made from the buffer as
+  // it is, so a screen reader finds the whole screen from then on.
+  function showTerminal() {
+    if (page.shown) return;
+    page.shown = true;
+    term.open(document.getElementById('terminal'));
+    term.focus();
+    requestAnimationFrame(() => setTimeout(() => { term.options.screenReaderMode = true; }));
+  }
   term.onBell(() => { page.bells += 1; });
 
   // ---- The terminal as the run sees it: bytes out, and the widget's bytes in --------------
@@ -79,6 +94,9 @@
       return true;
     },
     readBytes(room, ms) {
+      // The program waits for a key: the terminal goes on the page once it has parsed what the
+      // program wrote before.
+      if (ms < 0 && !page.shown) term.write(new Uint8Array(0), showTerminal);
       // Bytes that are there, or a look that must not wait, are answered at once.
       if (queue.length > 0 || ms === 0) {
         const bytes = Uint8Array.from(queue.slice(0, room));
@@ -148,6 +166,7 @@
       factory: createKestrelModule, wasm: await compiledModule(), setting,
       terminal: terminalChannel,
     });
+    showTerminal();
     page.running = false;
     page.exitCode = run.exitCode;
     status.textContent = `exit code ${run.exitCode}`;
@@ -217,4 +236,5 @@
   // kestrelPage.start(), after writing to the terminal what should be there first.
   page.start = runOnTerminal;
   if (params.get('run') !== 'later') runOnTerminal();
+  else showTerminal();
 })();

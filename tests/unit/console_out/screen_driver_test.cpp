@@ -380,6 +380,20 @@ TEST(Resize, BeforeAnyOutputOnTheNewBottomRowIsAStartThere) {
   EXPECT_EQ(rig.Cursor(), std::make_pair(4, 6));
 }
 
+// The key line is drawn again on the new bottom row; the cursor stays where it was.
+TEST(Resize, TheKeyLineGoesToTheNewBottomRow) {
+  Rig rig(25, 80, 1, 1);
+  rig.Write("question? ");
+  SwitchKeyLine(rig.rt.screen);
+  std::string key_line = rig.screen.TrimmedRow(25);
+  ASSERT_EQ(key_line.substr(0, 9), "1       2");
+  rig.screen.Resize(43, 80, 1, 11);
+  rig.Write("3");
+  EXPECT_EQ(rig.screen.TrimmedRow(43), key_line);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), "question? 3");
+  EXPECT_EQ(rig.Cursor(), std::make_pair(1, 12));
+}
+
 // A terminal of one row is all window: the text goes there and nowhere else.
 TEST(Resize, ToOneRowKeepsTheTextOnIt) {
   Rig rig(25, 80, 20, 1);
