@@ -243,9 +243,9 @@ TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
        "\xa9\xc0\xaf\xf5x",
        {E(128), E(128), E(128), E(128), C('x')}},
       {"overlong form", "\xe0\x80\xafx", {E(128), C('x')}},
-      {"the highest leads of three and four bytes",
-       "\xef\xbf\xbf\xf4\x8f\xbf\xbfx",
-       {E(128), E(128), C('x')}},
+      {"the highest leads of two, three and four bytes",
+       "\xdf\xbf\xbfx\xef\xbf\xbf\xf4\x8f\xbf\xbfx",
+       {E(128), E(128), C('x'), E(128), E(128), C('x')}},
   };
   for (const SequenceCase& c : cases) {
     TerminalFixture t;
