@@ -76,7 +76,7 @@ class ChunkLink final : public TerminalLink {
 };
 
 // Control bytes an answer may carry inside: neither ESC nor, in a string, BEL.
-constexpr char kInsideControls[] = {'\r', '\n', '\b', '\t', '\x01', '\x1f'};
+constexpr char kInsideControls[] = {'\r', '\n', '\b', '\t', '\x01', '\x1f', '\x7f'};
 
 struct Script {
   const uint8_t* data;

@@ -99,6 +99,17 @@ def source_files(tree):
     return sorted(found)
 
 
+def is_digit_separator(text, i):
+    """True when the quote at i stands between two digits of one number (1'000, 0xFF'FF), not at
+    the start of a character literal (' ', L' ', u8'x')."""
+    if i == 0 or i + 1 >= len(text) or not text[i + 1].isalnum():
+        return False
+    start = i
+    while start > 0 and (text[start - 1].isalnum() or text[start - 1] in "'."):
+        start -= 1
+    return start < i and text[start].isdigit()
+
+
 def mask_non_code(text):
     """The text with comments, string and character literals and preprocessor lines blanked
     out (same length, line ends kept), so that the patterns below see only code."""
@@ -107,7 +118,7 @@ def mask_non_code(text):
     at_line_start = True
 
     def blank(start, end):
-        for k in range(start, end):
+        for k in range(start, min(end, n)):
             if out[k] != "\n":
                 out[k] = " "
 
@@ -145,7 +156,7 @@ def mask_non_code(text):
             end = n if end < 0 else end + len(delimiter)
             blank(i, end)
             i = end
-        elif c == '"' or (c == "'" and not (i > 0 and text[i - 1].isalnum())):
+        elif c == '"' or (c == "'" and not is_digit_separator(text, i)):
             end = i + 1
             while end < n and text[end] != c:
                 end += 2 if text[end] == "\\" else 1

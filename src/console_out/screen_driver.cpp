@@ -84,20 +84,28 @@ void LiftOffBottomRow(ScreenDriver& s) {
   s.cursor_row = std::min(s.cursor_row, s.window_bottom);
 }
 
+// The key line belongs on the new bottom row. The terminal moved the old one as it moved the
+// cursor's line: what a shrink keeps of it, or a grow leaves inside the window, is blanked.
+void MoveKeyLine(ScreenDriver& s, int old_row) {
+  if (old_row > s.cursor_row && old_row <= s.window_bottom) {
+    Backend(s).BlankRect(old_row, 1, old_row, Width(s));
+  }
+  if (s.bottom_row == s.window_bottom) return;  // a single row is all window
+  KeyLineCells cells = KeyLineCellsFor(Width(s));
+  Backend(s).PutCells(s.bottom_row, 1, cells.text.data(), cells.count);
+}
+
 // The terminal changed its size: the window follows the new row count and the cursor the row
 // the terminal moved it to; LineWidth stays, as the dialogue's print position depends on it.
 void ApplyResize(ScreenDriver& s, const TerminalInfo& now) {
+  int key_line_below_cursor = s.bottom_row - s.cursor_row;
   SetRows(s, std::max(1, now.rows));
   s.cursor_row = now.cursor_row;
   ClampCursor(s);
   LiftOffBottomRow(s);
   if (!s.used) return;
   Backend(s).SetScrollRegion(s.window_top, s.window_bottom);
-  // The key line belongs on the bottom row, wherever the terminal put the old one.
-  if (s.key_line_on && s.bottom_row != s.window_bottom) {
-    KeyLineCells cells = KeyLineCellsFor(Width(s));
-    Backend(s).PutCells(s.bottom_row, 1, cells.text.data(), cells.count);
-  }
+  if (s.key_line_on) MoveKeyLine(s, s.cursor_row + key_line_below_cursor);
 }
 
 // Every operation starts here: false when there is no terminal to draw on.

@@ -161,7 +161,7 @@ void DescriptorSink::WriteOut() {
 
 // From a signal handler: at most PIPE_BUF bytes per write once poll says there is room, so that
 // no write can block on a reader that has stopped taking.
-void DescriptorSink::WriteFromSignal() {
+void DescriptorSink::FlushFromSignal() {
   for (;;) {
     size_t start = start_.load(std::memory_order_acquire);
     size_t length = length_.load(std::memory_order_acquire);
@@ -181,8 +181,6 @@ void DescriptorSink::WriteFromSignal() {
 }
 
 void DescriptorSink::FlushOnEndingSignals() { signal_flushed_sink = this; }
-
-void DescriptorSink::FlushFromSignal() { WriteFromSignal(); }
 
 bool StreamsDeferSignal(int signal_number) {
   bool busy = (signal_flushed_sink != nullptr && signal_flushed_sink->writing()) ||

@@ -36,7 +36,6 @@ class DescriptorSink final : public ByteSink {
 
  private:
   void WriteOut();
-  void WriteFromSignal();
 
   int fd_;
   int failure_ = 0;

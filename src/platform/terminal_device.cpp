@@ -102,9 +102,10 @@ LinkStart TerminalDevice::Begin() {
     return {};
   }
   raw_ = true;
-  // As the terminal holds them: what the end compares with, to leave another program's alone.
+  // As the terminal holds them: what the end and the signal handlers compare with, to leave
+  // another program's alone.
   if (tcgetattr(fd_, &ours_) != 0) ours_ = raw;
-  raw = ours_;
+  NoteOwnSettings(ours_);
   if (reads_keys_ && CookedEnterIsLineFeed(saved_)) cooked_left_ = static_cast<size_t>(queued);
   LinkStart start;
   start.taken = true;

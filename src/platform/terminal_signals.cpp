@@ -165,6 +165,12 @@ void OnContinue(int) {
 
 void OnResize(int) { state.resized = 1; }
 
+// The fields a program sets; a difference in any of them is another program's change.
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
 bool Ignored(int signal_number) {
   struct sigaction current {};
   sigaction(signal_number, nullptr, &current);
@@ -224,13 +230,9 @@ void EndFromSignal(int signal_number) {
   EndBy(signal_number);
 }
 
-// The fields a program sets; a difference in any of them is another program's change.
 bool HoldsSettings(int fd, const termios& ours) {
   termios now{};
-  if (tcgetattr(fd, &now) != 0) return false;
-  return now.c_iflag == ours.c_iflag && now.c_oflag == ours.c_oflag &&
-         now.c_cflag == ours.c_cflag && now.c_lflag == ours.c_lflag &&
-         std::memcmp(now.c_cc, ours.c_cc, sizeof now.c_cc) == 0;
+  return tcgetattr(fd, &now) == 0 && SameSettings(now, ours);
 }
 
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
@@ -242,6 +244,18 @@ void ArmTerminalRestore(int fd, const termios& saved, const termios& raw) {
   if (!Ignored(SIGTSTP)) Install(SIGTSTP, OnStopRequest, kOnce);
   Install(SIGCONT, OnContinue, SA_RESTART);
   Install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+// The handlers read the settings while they run: the copy is made with them blocked. A device
+// keeps what it was asked for nearly always, and then nothing is done.
+void NoteOwnSettings(const termios& ours) {
+  if (SameSettings(state.raw, ours)) return;
+  sigset_t blocked;
+  sigset_t before;
+  EndingSignalMask(&blocked);
+  sigprocmask(SIG_BLOCK, &blocked, &before);
+  state.raw = ours;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void RestoreTerminalFromSignal() {

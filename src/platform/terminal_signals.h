@@ -33,6 +33,10 @@ void InstallEndingHandler(int signal_number, void (*handler)(int, siginfo_t*, vo
 // keeps its own. Called once, when raw mode is entered.
 void ArmTerminalRestore(int fd, const termios& saved, const termios& raw);
 
+// The program's settings as the terminal holds them once they are set, which a device that
+// does not support a flag may give back without it: what the handlers compare with from then on.
+void NoteOwnSettings(const termios& ours);
+
 // Whether fd's settings are now `ours`: no other program has changed them since they were set.
 // Async-signal-safe.
 bool HoldsSettings(int fd, const termios& ours);

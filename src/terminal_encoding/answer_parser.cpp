@@ -13,8 +13,14 @@ constexpr int kLargestNumber = 100000;  // a report's numbers stop growing there
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+constexpr uint8_t kDel = 0x7F;
+
+// Control bytes, which a terminal may send inside an answer and which say nothing in it. DEL
+// counts among them: terminals pass it through a sequence as if it were not there.
+bool IsControl(uint8_t c) { return c < 0x20 || c == kDel; }
+
 // Bytes that may stand inside a report: parameters, intermediates and control bytes.
-bool InsideReport(uint8_t c) { return c <= 0x3F && c != kEsc; }
+bool InsideReport(uint8_t c) { return (c <= 0x3F || c == kDel) && c != kEsc; }
 
 // The style in the text of a style answer: digits (none for 0), then " q"; -1 for other text.
 int StyleInReport(const uint8_t* text, size_t length) {
@@ -35,7 +41,7 @@ void ReadReportNumbers(const uint8_t* text, size_t length, Answer& answer) {
   int k = 0;
   for (size_t i = 0; i < length; ++i) {
     uint8_t c = text[i];
-    if (c < 0x20) continue;
+    if (IsControl(c)) continue;
     if (c == ';' && k == 0) {
       k = 1;
     } else if (IsDigit(c)) {

@@ -7,16 +7,20 @@ void SequenceText::Add(const char* text) {
   while (*text && length < sizeof bytes) bytes[length++] = *text++;
 }
 
+void SequenceText::AddBytes(const char* from, size_t count) {
+  for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = from[i];
+}
+
 void SequenceText::AddCursorStyle(TerminalKind kind, int style) {
   char sequence[16];
   size_t count = WriteCursorStyle(kind, style, sequence);
-  for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = sequence[i];
+  AddBytes(sequence, count);
 }
 
 void SequenceText::AddNumber(int value) {
   char digits[10];
   size_t count = WriteDecimal(value, digits);
-  for (size_t i = 0; i < count && length < sizeof bytes; ++i) bytes[length++] = digits[i];
+  AddBytes(digits, count);
 }
 
 size_t WriteDecimal(int value, char* out) {

@@ -18,6 +18,7 @@ struct SequenceText {
   char bytes[96];
   size_t length = 0;
   void Add(const char* text);
+  void AddBytes(const char* from, size_t count);
   void AddNumber(int value);
   void AddCursorStyle(TerminalKind kind, int style);
 };

@@ -240,16 +240,18 @@ struct HandOverCase {
   const char* name;
   const char* taken;  // what the program reads up to its last byte
   bool past_first_block = false;
+  bool input_ends = false;  // the input ends there, in the middle of the dialogue
 };
 
 // A Break byte ends the run at each question; after the third answer the program stops at its
-// carriage return, before the line feed.
+// carriage return, before the line feed; an input that ends early leaves nothing behind.
 const HandOverCase kHandOverCases[] = {
     {"FirstQuestion", "1\x03"},
     {"SecondQuestion", "1\r\n2\x03"},
     {"ThirdQuestion", "1\r\n2\r\n3\x03"},
     {"AfterTheThird", "1\r\n2\r\n3\r"},
     {"AfterTheThirdPastTheFirstBlock", "1\r\n2\r\n3\r", true},
+    {"InputEndsAtTheThird", "1\r\n2\r\n", false, true},
 };
 
 struct InputKindCase {
@@ -270,19 +272,20 @@ TEST_P(HandOver, LeavesExactlyTheRestToTheNextReader) {
   const auto& [kind, ending] = GetParam();
   RunSetup setup;
   setup.input_kind = kind.kind;
-  std::string rest = Rest();
-  setup.input = (ending.past_first_block ? PastFirstBlock() : "") + ending.taken + "\n" + rest;
+  const std::string rest = ending.input_ends ? "" : "\n" + Rest();
+  setup.input = (ending.past_first_block ? PastFirstBlock() : "") + ending.taken + rest;
   if (kind.interrupted && std::string(INTERRUPTED_CALLS).empty())
     GTEST_SKIP() << "nothing is preloaded in this build";
   const std::string preload =
       kind.interrupted ? std::string("LD_PRELOAD=") + INTERRUPTED_CALLS : "";
   setup.shell = preload + " \"$KESTREL\" >/dev/null; echo \"status $?\"; cat";
   RunResult run = RunKestrel(setup);
+  const std::string status = ending.input_ends ? "status 255\n" : "status 0\n";
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output.substr(0, 9), "status 0\n");
-  EXPECT_TRUE(run.output.substr(9) == "\n" + rest)
-      << "handed over " << run.output.size() - 9 << " bytes, starting \""
-      << run.output.substr(9, 20) << "\"";
+  EXPECT_EQ(run.output.substr(0, status.size()), status);
+  EXPECT_TRUE(run.output.substr(status.size()) == rest)
+      << "handed over " << run.output.size() - status.size() << " bytes, starting \""
+      << run.output.substr(status.size(), 20) << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Input, HandOver,

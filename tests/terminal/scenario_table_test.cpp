@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "terminal/tmux_harness.h"
@@ -284,6 +285,7 @@ class ScenarioRun {
       Screen s = session_.WaitFor(
           [&](const Screen& now) { return static_cast<int>(now.rows.size()) == rows; });
       ASSERT_EQ(static_cast<int>(s.rows.size()), rows);
+      WaitForTerminalSize(step.words[0], step.words[1]);
     } else if (verb == "running") {
       ASSERT_FALSE(
           session_.WaitForExit(std::chrono::milliseconds(std::stoi(step.words.at(0)))).has_value())
@@ -303,6 +305,21 @@ class ScenarioRun {
   }
 
   const Scenario& scenario_;
+  // tmux shows the pane at its new size a little before it gives the size to the terminal,
+  // which is when the program is told: a key typed in between would come first.
+  void WaitForTerminalSize(const std::string& columns, const std::string& rows) {
+    std::string tty = session_.Tmux("display -p -t main '#{pane_tty}'");
+    tty.erase(tty.find_last_not_of('\n') + 1);
+    std::string want = rows + " " + columns + "\n";
+    std::string size;
+    auto end = std::chrono::steady_clock::now() + tmux::kDefaultDeadline;
+    while ((size = tmux::RunShell("stty size -F " + tmux::Quote(tty))) != want &&
+           std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(size, want);
+  }
+
   Session session_;
   bool ended_ = false;
 };

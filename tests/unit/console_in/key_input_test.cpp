@@ -113,6 +113,9 @@ const SequenceCase kSequences[] = {
     {"the Linux console's prefix before a printable byte",
      "\x1b[[~x\x1b[[Fx",
      {E(128), C('x'), E(128), C('x')}},
+    {"the Linux console's prefix before a zero byte, which stays",
+     std::string("\x1b[[\0x", 5),
+     {E(128), E(128), C('x')}},
     {"private and intermediate",
      "\x1b[?1;2c\x1b[>0;95;0c\x1b[1 qx",
      {E(128), E(128), E(128), C('x')}},
@@ -240,9 +243,9 @@ TEST(KeyDecoder, Utf8CharactersAreTheirCodePageBytes) {
        "\xa9\xc0\xaf\xf5x",
        {E(128), E(128), E(128), E(128), C('x')}},
       {"overlong form", "\xe0\x80\xafx", {E(128), C('x')}},
-      {"the highest leads of three and four bytes",
-       "\xef\xbf\xbf\xf4\x8f\xbf\xbfx",
-       {E(128), E(128), C('x')}},
+      {"the highest leads of two, three and four bytes",
+       "\xdf\xbf\xbfx\xef\xbf\xbf\xf4\x8f\xbf\xbfx",
+       {E(128), E(128), C('x'), E(128), E(128), C('x')}},
   };
   for (const SequenceCase& c : cases) {
     TerminalFixture t;

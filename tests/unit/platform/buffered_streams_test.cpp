@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <random>
@@ -260,6 +261,38 @@ TEST(DescriptorSink, WritesWhatIsGatheredWhenASignalEndsTheRun) {
   flush_from_signal(fds[1]);  // the reader takes nothing: given up after a while
   close(fds[0]);
   close(fds[1]);
+}
+
+// A signal that ends the run leaves standard input as if it had been read a byte at a time:
+// a file's offset and a pipe's contents just behind the last byte taken, whatever was read
+// ahead.
+TEST(DescriptorSource, IsSettledFromASignalJustBehindTheLastByteTaken) {
+  const std::string input = "abcdef";
+  for (bool pipe_input : {false, true}) {
+    for (size_t taken : {1, 3}) {
+      int fds[2] = {-1, -1};
+      if (pipe_input) {
+        ASSERT_EQ(pipe(fds), 0);
+        ASSERT_EQ(write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+      } else {
+        fds[0] = TempFile(input);
+      }
+      {
+        DescriptorSource source(fds[0]);
+        for (size_t i = 0; i < taken; ++i) EXPECT_EQ(source.Get(), input[i]);
+        source.SettleOnEndingSignals();
+        SettleInputFromSignal();
+        // The handlers are left with a source that outlives the test and has nothing read.
+        static DescriptorSource nothing_read(-1);
+        nothing_read.SettleOnEndingSignals();
+      }
+      std::string rest(16, '\0');
+      if (pipe_input) close(fds[1]);
+      rest.resize(static_cast<size_t>(std::max<ssize_t>(read(fds[0], rest.data(), 16), 0)));
+      EXPECT_EQ(rest, input.substr(taken)) << (pipe_input ? "pipe, " : "file, ") << taken;
+      close(fds[0]);
+    }
+  }
 }
 
 // The screen is written out before a read of the input, which may wait, and not before each

@@ -402,6 +402,13 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
          t.encoder().PlaceCursor(1, 113);
        },
        "\x1b[110Gx\x1b[6D\x1b[8C"},
+      {"right to just behind the known cells by writing them",
+       [](Terminal& t) {
+         t.encoder().PlaceCursor(1, 4);
+         t.encoder().Flush();
+         t.encoder().PlaceCursor(1, 6);
+       },
+       "\b\blo"},
       {"one column right over a cell not drawn", [](Terminal& t) { t.encoder().PlaceCursor(1, 7); },
        "\x1b[C"},
       {"right over a cell that is not plain text, not by writing it",

@@ -34,7 +34,10 @@ TEST(AnswerParser, ReadsCursorReports) {
       {"\x1b[0007;012R", 11, 7, 12},
       {"\x1b[7\r;1\x08"
        "2R",
-       9, 7, 12},              // control bytes inside are left out
+       9, 7, 12},  // control bytes inside are left out
+      {"\x1b[7;1\x7f"
+       "2R",
+       8, 7, 12},              // so is a DEL
       {"\x1b[7;12", 0, 0, 0},  // not yet complete
       {"\x1b[;12R", 6, 0, 0},
       {"\x1b[7;R", 5, 0, 0},

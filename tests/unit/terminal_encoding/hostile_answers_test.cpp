@@ -82,6 +82,13 @@ const HostileCase kCases[] = {
      {"\x1b[5;1R", "", "a\x1b[3\b;4Rb"},
      {25, 80, 5, 1},
      "ab"},
+    {"a DEL inside the position and the size",
+     true,
+     {"\x1b[5;\x7f"
+      "1R\x1b[24;8\x7f"
+      "0R7\r"},
+     {24, 80, 5, 1},
+     "7\r"},
     {"a report cut off by the next",
      false,
      {"\x1b[5;1R", "", "a\x1b[3;\x1b[4;5Rb"},

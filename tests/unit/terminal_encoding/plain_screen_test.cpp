@@ -120,6 +120,15 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
          t.screen.PlaceCursor(24, 3);
        },
        "hello\b\b\b   \b\b\b"},
+      {"blanked cells are written again as blanks",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.BlankRect(24, 3, 24, 80);
+         t.screen.PlaceCursor(24, 1);
+         t.screen.Flush();
+         t.screen.PlaceCursor(24, 5);
+       },
+       "hello\b\b\b   \rhe  "},
       {"a glyph as its stand-in", [](DumbTerminal& t) { t.Put(24, 1, "\x01"); }, "?"},
       {"rows above the line and the bottom row are out of reach",
        [](DumbTerminal& t) {
