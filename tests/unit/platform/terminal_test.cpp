@@ -319,6 +319,13 @@ TEST(TerminalOutput, SendsThesePositionedSequences) {
          t.encoder().SetCursorShape(CursorShape::Normal);
        },
        "\x1b[5;6H\x1b[3 q"},
+      {"a hidden cursor shown again on the first row",
+       [](Terminal& t) {
+         t.encoder().SetCursorShape(CursorShape::Hidden);
+         t.encoder().PlaceCursor(1, 6);
+         t.encoder().SetCursorShape(CursorShape::Normal);
+       },
+       "\x1b[?25l\x1b[6G\x1b[3 q\x1b[?25h"},
       {"a hidden cursor is placed all the same",
        [](Terminal& t) {
          t.encoder().SetCursorShape(CursorShape::Hidden);
@@ -428,6 +435,12 @@ TEST(TerminalOutput, SendsOnlyWhatChangesAndTheShortestMove) {
        },
        "\x1b[2;1Hx\x1b[1;1H\x1b[K\x1b[2;1H "},
       {"another row", [](Terminal& t) { t.encoder().PlaceCursor(2, 1); }, "\x1b[2;1H"},
+      {"in the last column the place is known",
+       [](Terminal& t) {
+         Put(t, 1, 119, "y");
+         t.encoder().PlaceCursor(1, 118);
+       },
+       "\x1b[119Gy\b\b"},
       {"after the last column the place is not known",
        [](Terminal& t) {
          Put(t, 1, 120, "z");
