@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/descriptors.h"
+
 namespace kestrel {
 
 // The buffers are the last members of the stream classes: nothing but padding behind them, and
@@ -63,15 +65,6 @@ bool WaitUntilReady(int fd, short events) {
     if (poll(&ready, 1, -1) >= 0) return true;
     if (errno != EINTR) return false;
   }
-}
-
-// Moves a descriptor above the standard handles: one that took a closed handle's number would
-// make that handle look open.
-int AboveStandardHandles(int fd) {
-  if (fd > 2) return fd;
-  int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  close(fd);
-  return high;
 }
 
 }  // namespace

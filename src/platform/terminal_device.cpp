@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/descriptors.h"
 #include "platform/terminal_signals.h"
 #include "terminal_encoding/glyphs.h"
 #include "terminal_encoding/terminal_kind.h"
@@ -27,11 +28,7 @@ int BothWays(int fd) {
   char name[256] = {};
   int reopened =
       ttyname_r(fd, name, sizeof name) == 0 ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-  if (reopened >= 0 && reopened <= 2) {
-    int high = fcntl(reopened, F_DUPFD_CLOEXEC, 3);
-    close(reopened);
-    reopened = high;
-  }
+  if (reopened >= 0) reopened = AboveStandardHandles(reopened);
   return reopened >= 0 ? reopened : fd;
 }
 
