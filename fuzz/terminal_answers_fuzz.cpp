@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <string>
 
 #include "console_in/key_input.h"
 #include "console_out/routing.h"
+#include "support/scripted_link.h"
 #include "terminal_encoding/screen_encoder.h"
 #include "terminal_encoding/terminal_link.h"
 
@@ -32,48 +32,6 @@ using namespace kestrel;
   std::fprintf(stderr, "terminal_answers: %s\n", why);
   std::abort();
 }
-
-// The terminal: what it sends comes in chunks; an empty chunk is a pause of kPauseMs, which a
-// read with a time limit waits out in vain (a read of no wait leaves it for the next) and a
-// read without one waits through. Writes are dropped.
-class ChunkLink final : public TerminalLink {
- public:
-  static constexpr long kPauseMs = 1000;
-  std::deque<std::string> chunks;
-  long now_ms = 1000;
-
-  void Write(const char*, size_t) override {}
-  InputWait Read(uint8_t* into, size_t room, int timeout_ms, size_t& got) override {
-    while (!chunks.empty() && chunks.front().empty() && timeout_ms < 0) {
-      chunks.pop_front();
-      now_ms += kPauseMs;
-    }
-    if (chunks.empty() || chunks.front().empty()) {
-      if (!chunks.empty() && timeout_ms > 0) chunks.pop_front();
-      if (timeout_ms < 0) return InputWait::Gone;
-      now_ms += timeout_ms;
-      return InputWait::TimedOut;
-    }
-    std::string& chunk = chunks.front();
-    got = std::min(room, chunk.size());
-    std::memcpy(into, chunk.data(), got);
-    chunk.erase(0, got);
-    if (chunk.empty()) chunks.pop_front();
-    return InputWait::Got;
-  }
-  long NowMs() override { return now_ms; }
-  LinkStart Begin() override { return {true, true}; }
-  bool ReadSize(int& rows, int& columns) override {
-    rows = 25;
-    columns = 80;
-    return true;
-  }
-  bool TakeResizeEvent() override { return false; }
-  bool TakeContinueEvent() override { return false; }
-  void DropPendingInput() override {}
-  void NoteScreen(const ScreenNotes&) override {}
-  void End() override {}
-};
 
 // Control bytes an answer may carry inside: neither ESC nor, in a string, BEL.
 constexpr char kInsideControls[] = {'\r', '\n', '\b', '\t', '\x01', '\x1f', '\x7f'};
@@ -194,8 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (!script.done()) AddItem(built, script);
   CloseOpenString(built);
 
-  ChunkLink link;
-  link.chunks = built.chunks;
+  // What the terminal sends, in the script's chunks; an empty one is a pause (ScriptedLink).
+  testing::ScriptedLink link;
+  link.input = built.chunks;
   ScreenEncoder screen(link);
   screen.Configure({});
   screen.Query();

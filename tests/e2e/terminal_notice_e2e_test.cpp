@@ -62,7 +62,7 @@ TEST_P(TerminalNotice, ShowsControlBytesAsGlyphs) {
 const NoticeCase kNoticeCases[] = {
     {"EscapeAsArrow", "a\x1b[2Jb", "C.UTF-8", "a\u2190[2Jb\r\r\n"},
     {"LineControlsAct", "a\tb\bc\ad\re", "C.UTF-8", "a\tb\bc\ad\re\r\r\n"},
-    {"OtherControlsAsGlyphs", "\x01\x0c\x7f", "C.UTF-8", "\u263a\u2640\u2302\r\r\n"},
+    {"OtherControlsAsGlyphs", "\x01\x0c\x1f\x7f", "C.UTF-8", "\u263a\u2640\u25bc\u2302\r\r\n"},
     {"StandInWithoutUtf8",
      "a\x1b"
      "b",

@@ -51,15 +51,20 @@
   // from the moment it exists, before it is on the page, so the run starts at once and the
   // terminal goes on the page when the program first waits for a key (or ends), with the first
   // question in it: the first frame that shows the terminal shows the dialogue, and no frame is
-  // drawn for the questions' round trip. The widget's accessibility tree follows in a task after
-  // that frame (building it then spares the first frame its work); it is made from the buffer as
-  // it is, so a screen reader finds the whole screen from then on.
+  // drawn for the questions' round trip.
+  // What the first frame need not wait for comes in a task just after it: the keyboard focus,
+  // the widget's accessibility tree (made from the buffer as it is, so a screen reader finds the
+  // whole screen) and the help below the terminal (hidden in the page's source, so the first
+  // layout spares its table). All of it is there before anyone could have read the question.
   function showTerminal() {
     if (page.shown) return;
     page.shown = true;
     term.open(document.getElementById('terminal'));
-    term.focus();
-    requestAnimationFrame(() => setTimeout(() => { term.options.screenReaderMode = true; }));
+    requestAnimationFrame(() => setTimeout(() => {
+      if (!document.activeElement || document.activeElement === document.body) term.focus();
+      term.options.screenReaderMode = true;
+      document.getElementById('help').hidden = false;
+    }));
   }
   term.onBell(() => { page.bells += 1; });
 
