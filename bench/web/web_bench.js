@@ -6,8 +6,8 @@
 //     and to the edited line drawn (the terminal draws at the next animation frame);
 //   - the transfer size of the site, compressed, and of each part.
 //   node bench/web/web_bench.js [SITE_DIR] [LOADS] [KEYS]
-// Times are taken in the page (performance.now from the start of navigation) at the first
-// animation frame that shows the awaited screen.
+// Times are taken in the page (performance.now from the start of navigation) just after the
+// first animation frame that shows the awaited screen.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -33,10 +33,14 @@ function watchForDrawn() {
     return window.minimalTerm && document.querySelector('.xterm-rows') &&
       document.querySelector('.xterm-rows').children.length === 25;
   };
-  const frame = () => {
+  // The look comes in a task after each frame's animation callbacks: the terminal draws in a
+  // callback of its own, which may come after this one in the same frame, and a look from
+  // inside the frame would then see that frame's screen only at the next one. Both pages are
+  // timed the same way: the end of the first frame that shows their screen.
+  const frame = () => setTimeout(() => {
     if (drawn()) window.drawnAt = performance.now();
     else requestAnimationFrame(frame);
-  };
+  });
   requestAnimationFrame(frame);
 }
 

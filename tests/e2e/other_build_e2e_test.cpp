@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint64_t kSeed = 2026;
 constexpr int kInputs = 400;
-constexpr int kWorkers = 4;  // each run of the other build waits for its emulator's start
+constexpr int kWorkers = 2;  // each run of the other build waits for its emulator's start
 
 struct Outcome {
   std::string output;

@@ -43,8 +43,9 @@ dlls=$(x86_64-w64-mingw32-objdump -p "$work/$name/kestrel.exe" | sed -n 's/^\tDL
 
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
-wineserver -p30 </dev/null >/dev/null 2>&1
 wine wineboot --init </dev/null >"$WINEPREFIX.log" 2>&1
+wineserver -w  # the prefix is whole once the processes of its making have ended
+wineserver -p30 </dev/null >/dev/null 2>&1
 check_dialogue "the zip's kestrel.exe" "$work/$name/kestrel.exe"
 echo "the zip holds the program and its texts with CR LF line ends; the program runs"
 
