@@ -22,13 +22,11 @@ case "${1:-}" in
   --make-prefix)
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
+    # Idle for at most a minute, one server serves every test of the run from one start (a
+    # server started after wineboot's has ended did not stay, and each start then took seconds).
+    wineserver -p60 </dev/null >/dev/null 2>&1
     # Its messages go to a file: the processes it leaves running would hold the pipe open.
     wine wineboot --init </dev/null >"$WINEPREFIX.log" 2>&1
-    # The prefix is whole once every process of its making has ended with their server: a
-    # program started before that may end at once without running.
-    wineserver -w
-    # Idle for at most a minute, one server serves every test of the run.
-    wineserver -p60 </dev/null >/dev/null 2>&1
     echo "wine prefix made in $WINEPREFIX"
     ;;
   --end-prefix)
