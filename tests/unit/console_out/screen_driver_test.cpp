@@ -365,6 +365,7 @@ TEST(Resize, ALineLeftOnTheNewBottomRowMovesUpWithTheCursor) {
   rig.Write("\r\r");
   EXPECT_EQ(rig.screen.TrimmedRow(7), " question? 3");
   EXPECT_EQ(rig.screen.TrimmedRow(10), "");
+  EXPECT_EQ(rig.screen.outside, 0);
 }
 
 // Before the first output the cursor on the new last row is a start there: the first output
@@ -380,7 +381,8 @@ TEST(Resize, BeforeAnyOutputOnTheNewBottomRowIsAStartThere) {
   EXPECT_EQ(rig.Cursor(), std::make_pair(4, 6));
 }
 
-// The key line is drawn again on the new bottom row; the cursor stays where it was.
+// The key line is drawn again on the new bottom row, of a taller and of a shorter terminal;
+// the cursor stays where it was.
 TEST(Resize, TheKeyLineGoesToTheNewBottomRow) {
   Rig rig(25, 80, 1, 1);
   rig.Write("question? ");
@@ -392,6 +394,12 @@ TEST(Resize, TheKeyLineGoesToTheNewBottomRow) {
   EXPECT_EQ(rig.screen.TrimmedRow(43), key_line);
   EXPECT_EQ(rig.screen.TrimmedRow(1), "question? 3");
   EXPECT_EQ(rig.Cursor(), std::make_pair(1, 12));
+  // Shorter again: the old bottom row is gone with the rows below the new one.
+  rig.screen.Resize(10, 80, 1, 12);
+  rig.Write("4");
+  EXPECT_EQ(rig.screen.TrimmedRow(10), key_line);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), "question? 34");
+  EXPECT_EQ(rig.screen.outside, 0);
 }
 
 // A terminal of one row is all window: the text goes there and nowhere else.
