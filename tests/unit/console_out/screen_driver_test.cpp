@@ -317,6 +317,25 @@ TEST(RestoreScreen, TurnsTheKeyLineOffAndShowsTheSavedCursorWithWholeScreenScrol
   EXPECT_EQ(std::make_pair(rig.screen.cursor_row, rig.screen.cursor_column), std::make_pair(2, 1));
 }
 
+// The end puts back the terminal at the size it has then, also when it changed after the last
+// output; a screen the run never drew on is left exactly as found.
+TEST(RestoreScreen, UsesTheSizeAtTheEndAndLeavesAnUnusedScreenAlone) {
+  Rig rig;
+  rig.Write("done\r");
+  rig.screen.Resize(43, 80, 2, 1);
+  RestoreScreen(rig.rt.screen);
+  EXPECT_EQ(rig.screen.scroll_top, 1);
+  EXPECT_EQ(rig.screen.scroll_bottom, 43);
+
+  Rig unused;
+  unused.screen.Resize(43, 80, 1, 1);
+  RestoreScreen(unused.rt.screen);
+  EXPECT_EQ(unused.screen.scroll_top, 0);  // never set
+  EXPECT_EQ(unused.screen.placements, 0);
+  EXPECT_EQ(unused.screen.shape_changes, 0);
+  EXPECT_EQ(unused.screen.flushes, 0);
+}
+
 // Small and odd sizes: output of every kind never reaches outside the screen.
 TEST(SmallScreens, NeverWriteOutsideTheScreen) {
   const std::pair<int, int> sizes[] = {{1, 1}, {1, 5}, {2, 1}, {2, 3}, {3, 3}, {25, 7}, {4, 45}};
