@@ -2,10 +2,11 @@
 // The table of signal trials: every signal whose default action ends the program, sent once or
 // twice in a row, while the program waits at a question or while it writes to a slow reader,
 // with its keys on a pseudo-terminal or its input from a file or a pipe (and from a file with its
-// system calls interrupted and cut short, which the handler's own writes must weather too). Every row checks the
-// same things: the program died of that signal, the terminal's settings are as they were, the
-// output that arrived is the start of what a whole run prints and holds everything produced for
-// the input taken, and the rest of the input is left exactly for whoever reads it next.
+// system calls interrupted and cut short, which the handler's own writes must weather too). Every
+// row checks the same things: the program died of that signal, the terminal's settings are as they
+// were, the output that arrived is the start of what a whole run prints and holds everything
+// produced for the input taken, and the rest of the input is left exactly for whoever reads it
+// next.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
