@@ -339,6 +339,17 @@ TEST(EncoderNotes, TellTheLinkWhatAnAbruptEndMustUndo) {
   EXPECT_FALSE(e.link.notes.hidden);
 }
 
+// The key line is the bottom row of a screen with a window above it, however small; a screen
+// of one row is all window.
+TEST(EncoderNotes, TheKeyLineOfTheSmallestScreens) {
+  for (int rows : {1, 2}) {
+    Encoder e({}, rows, 80);
+    e.Start();
+    e.Put(rows, 1, "keys");
+    EXPECT_EQ(e.link.notes.bottom_row, rows == 1 ? 0 : rows) << rows;
+  }
+}
+
 // Each kind's cursor shapes: an underline while overwriting, a block while inserting, and at
 // the end the shape found (the one an xterm reported, or the default).
 TEST(EncoderCursor, EachKindSetsTheShapesItsOwnWay) {
@@ -409,6 +420,21 @@ TEST(EncoderContinue, AtAnotherSizeTheDrawingMovesUpAndTheDriverLearnsOfIt) {
   EXPECT_EQ(e.Sent(), "\x1b[?25l\x1b[9;2H\x1b[K\x1b[10;1H\x1b[J" + drawn + "\x1b[?25h");
 }
 
+// Continued on a smaller screen: rows and cells remembered beyond it are not drawn, where the
+// terminal would put them on its last row or column.
+TEST(EncoderContinue, NothingIsDrawnBeyondASmallerScreen) {
+  Encoder e;
+  e.Start();
+  e.Put(1, 1, "abcdef");
+  e.Put(3, 1, "z");
+  e.screen.PlaceCursor(1, 3);
+  e.Sent();
+  e.link.rows = 2;
+  e.link.columns = 4;
+  e.link.continued = true;
+  EXPECT_EQ(e.Sent(), "\x1b[?25l\x1b[2;1H\x1b[J\x1b[1;1Habcd\x1b[1;3H\x1b[?25h");
+}
+
 TEST(EncoderResize, AsksWhereTheCursorWent) {
   Encoder e;
   e.Start();
@@ -422,6 +448,20 @@ TEST(EncoderResize, AsksWhereTheCursorWent) {
   EXPECT_EQ(now.cursor_row, 17);
   EXPECT_EQ(now.cursor_column, 3);
   EXPECT_FALSE(e.screen.TakeResize(now));
+}
+
+// A late answer behind a key read is no answer to the question a resize asks.
+TEST(EncoderResize, ALateAnswerIsNotWhereTheCursorWent) {
+  Encoder e({false, TerminalKind::LinuxConsole});
+  e.Start("");
+  e.link.input = {"a\x1b[3;4R"};
+  EXPECT_EQ(e.screen.ReadByte(1000), 'a');
+  e.link.resized = true;
+  e.link.input = {"\x1b[17;3R"};
+  TerminalInfo now;
+  ASSERT_TRUE(e.screen.TakeResize(now));
+  EXPECT_EQ(now.cursor_row, 17);
+  EXPECT_EQ(now.cursor_column, 3);
 }
 
 }  // namespace
