@@ -420,19 +420,47 @@ TEST(EncoderContinue, AtAnotherSizeTheDrawingMovesUpAndTheDriverLearnsOfIt) {
   EXPECT_EQ(e.Sent(), "\x1b[?25l\x1b[9;2H\x1b[K\x1b[10;1H\x1b[J" + drawn + "\x1b[?25h");
 }
 
-// Continued on a smaller screen: rows and cells remembered beyond it are not drawn, where the
-// terminal would put them on its last row or column.
-TEST(EncoderContinue, NothingIsDrawnBeyondASmallerScreen) {
-  Encoder e;
-  e.Start();
-  e.Put(1, 1, "abcdef");
-  e.Put(3, 1, "z");
-  e.screen.PlaceCursor(1, 3);
-  e.Sent();
-  e.link.rows = 2;
-  e.link.columns = 4;
-  e.link.continued = true;
-  EXPECT_EQ(e.Sent(), "\x1b[?25l\x1b[2;1H\x1b[J\x1b[1;1Habcd\x1b[1;3H\x1b[?25h");
+// Continued on a smaller screen: rows and cells remembered beyond it are neither drawn (the
+// terminal would put them on its last row or column) nor taken for drawn cells of the row; on
+// one row, that row is the cursor's.
+TEST(EncoderContinue, DrawsOnlyWhatASmallerScreenHolds) {
+  struct Case {
+    const char* what;
+    int rows, columns;  // continued at this size
+    void (*draw)(Encoder&);
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"narrower and shorter",
+       2,
+       4,
+       [](Encoder& e) {
+         e.Put(1, 1, "ab");
+         e.Put(1, 5, "e");
+         e.Put(2, 1, "cdefg");
+         e.Put(3, 1, "z");
+         e.screen.PlaceCursor(1, 3);
+       },
+       "\x1b[?25l\x1b[1;3H\x1b[K\x1b[2;1H\x1b[J\x1b[1;1Hab\x1b[2;1Hcdef\x1b[1;3H\x1b[?25h"},
+      {"one row",
+       1,
+       80,
+       [](Encoder& e) {
+         for (int row = 1; row <= 5; ++row) e.Put(row, 1, ("r" + std::to_string(row)).c_str());
+         e.screen.PlaceCursor(5, 3);
+       },
+       "\x1b[?25l\x1b[1;3H\x1b[K\rr5\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Encoder e;
+    e.Start();
+    c.draw(e);
+    e.Sent();
+    e.link.rows = c.rows;
+    e.link.columns = c.columns;
+    e.link.continued = true;
+    EXPECT_EQ(e.Sent(), c.bytes) << c.what;
+  }
 }
 
 TEST(EncoderResize, AsksWhereTheCursorWent) {
