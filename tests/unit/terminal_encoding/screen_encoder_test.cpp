@@ -492,5 +492,19 @@ TEST(EncoderResize, ALateAnswerIsNotWhereTheCursorWent) {
   EXPECT_EQ(now.cursor_column, 3);
 }
 
+// Unasked answers dropped before do not count against the one a resize asked for: that one,
+// come after the wait and cut off by a pause, is still no key.
+TEST(EncoderResize, ALateAnswerCutOffIsNoKeyAfterUnaskedOnes) {
+  Encoder e;
+  e.Start();
+  e.link.input = {"\x1b[3;4Rk"};
+  EXPECT_EQ(e.screen.ReadByte(1000), 'k');
+  e.link.resized = true;
+  TerminalInfo now;
+  ASSERT_TRUE(e.screen.TakeResize(now));  // no answer in time
+  e.link.input = {"\x1b[17;3", "", "m"};
+  EXPECT_EQ(e.screen.ReadByte(1000), 'm');
+}
+
 }  // namespace
 }  // namespace kestrel
