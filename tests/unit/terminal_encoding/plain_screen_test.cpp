@@ -129,6 +129,12 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
          t.screen.PlaceCursor(24, 5);
        },
        "hello\b\b\b   \rhe  "},
+      {"a rectangle from column 0 is no rectangle",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.BlankRect(24, 0, 24, 80);
+       },
+       "hello"},
       {"a glyph as its stand-in", [](DumbTerminal& t) { t.Put(24, 1, "\x01"); }, "?"},
       {"rows above the line and the bottom row are out of reach",
        [](DumbTerminal& t) {
