@@ -180,6 +180,19 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
   }
 }
 
+// On a terminal wider than the cells kept, a cell blanked in the last column kept is a blank
+// when the line is written again after a stop.
+TEST(DumbTerminal, ACellBlankedInTheLastColumnKeptIsWrittenAgainAsABlank) {
+  DumbTerminal t;
+  t.link.columns = 120;
+  t.screen.Query();
+  t.Put(24, 1, std::string(85, 'x').c_str());
+  t.screen.BlankRect(24, 80, 24, 80);
+  t.Sent();
+  t.link.continued = true;
+  EXPECT_EQ(t.Sent(), "\r" + std::string(79, 'x') + std::string(6, ' '));  // cells beyond it as blanks
+}
+
 // Enter as a dumb terminal sends it: a line feed (Emacs' shell buffer sends the line and one),
 // a carriage return, or both together as one Enter, also when they come apart.
 TEST(DumbTerminal, TakesALineFeedForEnter) {
