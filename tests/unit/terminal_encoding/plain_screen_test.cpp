@@ -190,7 +190,8 @@ TEST(DumbTerminal, ACellBlankedInTheLastColumnKeptIsWrittenAgainAsABlank) {
   t.screen.BlankRect(24, 80, 24, 80);
   t.Sent();
   t.link.continued = true;
-  EXPECT_EQ(t.Sent(), "\r" + std::string(79, 'x') + std::string(6, ' '));  // cells beyond it as blanks
+  // The cells beyond the ones kept are written again as blanks too.
+  EXPECT_EQ(t.Sent(), "\r" + std::string(79, 'x') + std::string(6, ' '));
 }
 
 // Enter as a dumb terminal sends it: a line feed (Emacs' shell buffer sends the line and one),

@@ -431,9 +431,7 @@ TEST(EncoderContinue, DrawsOnlyWhatASmallerScreenHolds) {
     const char* bytes;
   };
   const Case cases[] = {
-      {"narrower and shorter",
-       2,
-       4,
+      {"narrower and shorter", 2, 4,
        [](Encoder& e) {
          e.Put(1, 1, "ab");
          e.Put(1, 5, "e");
@@ -442,9 +440,7 @@ TEST(EncoderContinue, DrawsOnlyWhatASmallerScreenHolds) {
          e.screen.PlaceCursor(1, 3);
        },
        "\x1b[?25l\x1b[1;3H\x1b[K\x1b[2;1H\x1b[J\x1b[1;1Hab\x1b[2;1Hcdef\x1b[1;3H\x1b[?25h"},
-      {"one row",
-       1,
-       80,
+      {"one row", 1, 80,
        [](Encoder& e) {
          for (int row = 1; row <= 5; ++row) e.Put(row, 1, ("r" + std::to_string(row)).c_str());
          e.screen.PlaceCursor(5, 3);
