@@ -56,6 +56,12 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
   };
   const Case cases[] = {
       {"cells at the cursor", [](DumbTerminal& t) { t.Put(24, 1, "hi"); }, "hi"},
+      {"a window of one row is blanked from its first cell",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(24, 24);
+       },
+       "ab\r  "},
       {"a new line when the window scrolls",
        [](DumbTerminal& t) {
          t.Put(24, 1, "ab");
@@ -177,6 +183,25 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
     // Nothing for an abrupt end to put back either.
     SequenceText restore = RestoreSequence(t.link.notes);
     EXPECT_EQ(restore.length, 0u) << c.what;
+  }
+}
+
+// The bottom row is the key line's, out of reach, on any screen with a window above it; a
+// screen of one row is all window.
+TEST(DumbTerminal, TheBottomRowOfTheSmallestScreens) {
+  struct Case {
+    int rows;
+    const char* bytes;
+  };
+  const Case cases[] = {{1, "ab\b"}, {2, "ab"}};
+  for (const Case& c : cases) {
+    DumbTerminal t;
+    t.link.rows = c.rows;
+    t.screen.Query();
+    t.Put(1, 1, "ab");
+    t.Put(2, 1, "keys");
+    t.screen.PlaceCursor(c.rows, 2);
+    EXPECT_EQ(t.Sent(), c.bytes) << c.rows;
   }
 }
 
