@@ -139,6 +139,21 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
 
+// A terminal may keep some of its settings whatever it is asked (locked, as a console's can be):
+// what it then holds is the program's, and the settings found still go back at the end.
+TEST(TerminalRawMode, PutsTheSettingsBackWhenTheTerminalKeepsOneOfItsOwn) {
+  Pty pty;
+  termios locked{};
+  locked.c_lflag = ECHO;
+  if (ioctl(pty.slave(), TIOCSLCKTRMIOS, &locked) != 0) GTEST_SKIP() << "locking needs root";
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  EXPECT_NE(SettingsOf(pty.slave()).c_lflag & ECHO, 0u);
+  terminal.encoder().Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
+}
+
 // Typed before raw mode was taken, while the terminal still had its cooked settings: each Enter
 // reached the queue as a line feed, and is a carriage return again; the line not yet ended
 // stays as typed, and a line feed typed once raw mode is on is Ctrl+J.
