@@ -92,6 +92,14 @@ TEST(EncoderQuery, AsksTheseQuestionsAndTakesTheAnswers) {
        std::string(kAskShape) + kAskCursor + kAskSize,
        {12, 40, 5, 7},
        0},
+      {"a position longer than looked at is an answer, without a place",
+       TerminalKind::Xterm,
+       25,
+       80,
+       "\x1b[" + std::string(300, '0') + "7;12R",
+       std::string(kAskShape) + kAskCursor,
+       {25, 80, 25, 1},
+       0},
       {"no answer: the last row, after the whole wait",
        TerminalKind::Xterm,
        30,
@@ -223,6 +231,12 @@ TEST(EncoderOutput, SendsThesePositionedSequences) {
          e.screen.SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
+      {"the cursor back in its place on row 1 after cells elsewhere",
+       [](Encoder& e) {
+         e.screen.PlaceCursor(1, 5);
+         e.Put(3, 1, "x");
+       },
+       "\x1b[3;1Hx\x1b[1;5H"},
       {"the bell", [](Encoder& e) { e.screen.Bell(); }, "\a"},
   };
   for (const Case& c : cases) {
@@ -297,6 +311,20 @@ TEST(EncoderOutput, SendsOnlyWhatChangesAndTheShortestMove) {
     c.act(e);
     EXPECT_EQ(e.Sent(), c.bytes) << c.what;
   }
+}
+
+// On a terminal taller than the rows kept: cells in the last row kept are known, those below
+// it are sent again.
+TEST(EncoderOutput, CellsBelowTheRowsKeptAreSentAgain) {
+  Encoder e({}, 300, 80);
+  e.Start();
+  for (int row : {256, 257}) {
+    e.Put(row, 1, "abc");
+    e.Sent();
+  }
+  e.Put(256, 1, "abc");
+  e.Put(257, 1, "abc");
+  EXPECT_EQ(e.Sent(), "\rabc");
 }
 
 // More than the buffer holds between two flushes: what it holds goes out when it is full, and
