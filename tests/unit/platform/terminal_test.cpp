@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -135,6 +136,21 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   EXPECT_EQ(terminal.encoder().ReadByte(1000), '\r');
   EXPECT_EQ(terminal.encoder().ReadByte(1000), 3);
   EXPECT_EQ(terminal.encoder().ReadByte(1000), 0x13);
+  terminal.encoder().Release();
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
+}
+
+// A terminal may keep some of its settings whatever it is asked (locked, as a console's can be):
+// what it then holds is the program's, and the settings found still go back at the end.
+TEST(TerminalRawMode, PutsTheSettingsBackWhenTheTerminalKeepsOneOfItsOwn) {
+  Pty pty;
+  termios locked{};
+  locked.c_lflag = ECHO;
+  if (ioctl(pty.slave(), TIOCSLCKTRMIOS, &locked) != 0) GTEST_SKIP() << "locking needs root";
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  EXPECT_NE(SettingsOf(pty.slave()).c_lflag & ECHO, 0u);
   terminal.encoder().Release();
   EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
 }
@@ -484,6 +500,48 @@ TEST(TerminalOutput, WaitsForAFlushAndFlushesBeforeWaitingForAKey) {
   EXPECT_EQ(pty.Drain(), "");
   EXPECT_EQ(terminal.encoder().ReadByte(20), -1);
   EXPECT_EQ(pty.ReadUntil("abc"), "abc");
+}
+
+volatile sig_atomic_t alarms = 0;
+void CountAlarm(int) { alarms = alarms + 1; }
+
+// A write to a terminal that takes nothing for a while, cut short by signals again and again
+// (first after part of it, then before a byte went through): it goes on, and every byte
+// arrives, once, in order.
+TEST(TerminalOutput, AWriteCutShortBySignalsGoesOnToTheLastByte) {
+  Pty pty;
+  TerminalDevice device;
+  ASSERT_TRUE(device.Open(pty.slave()));
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += std::to_string(i) + ' ';
+  text += "end";
+  struct sigaction counting {};
+  counting.sa_handler = CountAlarm;  // no SA_RESTART: a blocked write fails with EINTR
+  sigemptyset(&counting.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGALRM, &counting, &before);
+  alarms = 0;
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  pthread_sigmask(SIG_BLOCK, &alarm_only, nullptr);
+  std::string received;
+  std::thread reader([&] {  // reads only after the write was cut short many times
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (alarms < 20 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    received = pty.ReadUntil("end", 5000);
+  });
+  pthread_sigmask(SIG_UNBLOCK, &alarm_only, nullptr);
+  itimerval every{{0, 2000}, {0, 2000}};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  device.Write(text.data(), text.size());
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  reader.join();
+  sigaction(SIGALRM, &before, nullptr);
+  EXPECT_GE(alarms, 20);
+  EXPECT_TRUE(received == text) << received.size() << " of " << text.size();
 }
 
 // Another program on the same terminal, as a pager reading the program's output would: it takes

@@ -56,6 +56,12 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
   };
   const Case cases[] = {
       {"cells at the cursor", [](DumbTerminal& t) { t.Put(24, 1, "hi"); }, "hi"},
+      {"a window of one row is blanked from its first cell",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(24, 24);
+       },
+       "ab\r  "},
       {"a new line when the window scrolls",
        [](DumbTerminal& t) {
          t.Put(24, 1, "ab");
@@ -129,6 +135,12 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
          t.screen.PlaceCursor(24, 5);
        },
        "hello\b\b\b   \rhe  "},
+      {"a rectangle from column 0 is no rectangle",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.BlankRect(24, 0, 24, 80);
+       },
+       "hello"},
       {"a glyph as its stand-in", [](DumbTerminal& t) { t.Put(24, 1, "\x01"); }, "?"},
       {"rows above the line and the bottom row are out of reach",
        [](DumbTerminal& t) {
@@ -172,6 +184,39 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
     SequenceText restore = RestoreSequence(t.link.notes);
     EXPECT_EQ(restore.length, 0u) << c.what;
   }
+}
+
+// The bottom row is the key line's, out of reach, on any screen with a window above it; a
+// screen of one row is all window.
+TEST(DumbTerminal, TheBottomRowOfTheSmallestScreens) {
+  struct Case {
+    int rows;
+    const char* bytes;
+  };
+  const Case cases[] = {{1, "ab\b"}, {2, "ab"}};
+  for (const Case& c : cases) {
+    DumbTerminal t;
+    t.link.rows = c.rows;
+    t.screen.Query();
+    t.Put(1, 1, "ab");
+    t.Put(2, 1, "keys");
+    t.screen.PlaceCursor(c.rows, 2);
+    EXPECT_EQ(t.Sent(), c.bytes) << c.rows;
+  }
+}
+
+// On a terminal wider than the cells kept, a cell blanked in the last column kept is a blank
+// when the line is written again after a stop.
+TEST(DumbTerminal, ACellBlankedInTheLastColumnKeptIsWrittenAgainAsABlank) {
+  DumbTerminal t;
+  t.link.columns = 120;
+  t.screen.Query();
+  t.Put(24, 1, std::string(85, 'x').c_str());
+  t.screen.BlankRect(24, 80, 24, 80);
+  t.Sent();
+  t.link.continued = true;
+  // The cells beyond the ones kept are written again as blanks too.
+  EXPECT_EQ(t.Sent(), "\r" + std::string(79, 'x') + std::string(6, ' '));
 }
 
 // Enter as a dumb terminal sends it: a line feed (Emacs' shell buffer sends the line and one),

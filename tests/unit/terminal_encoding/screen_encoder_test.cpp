@@ -92,6 +92,14 @@ TEST(EncoderQuery, AsksTheseQuestionsAndTakesTheAnswers) {
        std::string(kAskShape) + kAskCursor + kAskSize,
        {12, 40, 5, 7},
        0},
+      {"a position longer than looked at is an answer, without a place",
+       TerminalKind::Xterm,
+       25,
+       80,
+       "\x1b[" + std::string(300, '0') + "7;12R",
+       std::string(kAskShape) + kAskCursor,
+       {25, 80, 25, 1},
+       0},
       {"no answer: the last row, after the whole wait",
        TerminalKind::Xterm,
        30,
@@ -223,6 +231,12 @@ TEST(EncoderOutput, SendsThesePositionedSequences) {
          e.screen.SetCursorShape(CursorShape::Insert);
        },
        "\x1b[?25l\x1b[1 q\x1b[?25h"},
+      {"the cursor back in its place on row 1 after cells elsewhere",
+       [](Encoder& e) {
+         e.screen.PlaceCursor(1, 5);
+         e.Put(3, 1, "x");
+       },
+       "\x1b[3;1Hx\x1b[1;5H"},
       {"the bell", [](Encoder& e) { e.screen.Bell(); }, "\a"},
   };
   for (const Case& c : cases) {
@@ -299,6 +313,20 @@ TEST(EncoderOutput, SendsOnlyWhatChangesAndTheShortestMove) {
   }
 }
 
+// On a terminal taller than the rows kept: cells in the last row kept are known, those below
+// it are sent again.
+TEST(EncoderOutput, CellsBelowTheRowsKeptAreSentAgain) {
+  Encoder e({}, 300, 80);
+  e.Start();
+  for (int row : {256, 257}) {
+    e.Put(row, 1, "abc");
+    e.Sent();
+  }
+  e.Put(256, 1, "abc");
+  e.Put(257, 1, "abc");
+  EXPECT_EQ(e.Sent(), "\rabc");
+}
+
 // More than the buffer holds between two flushes: what it holds goes out when it is full, and
 // nothing is lost or reordered.
 TEST(EncoderOutput, AFullBufferIsWrittenAsItStands) {
@@ -337,6 +365,17 @@ TEST(EncoderNotes, TellTheLinkWhatAnAbruptEndMustUndo) {
   e.screen.SetCursorShape(CursorShape::Saved);
   EXPECT_EQ(e.link.notes.style, 0);
   EXPECT_FALSE(e.link.notes.hidden);
+}
+
+// The key line is the bottom row of a screen with a window above it, however small; a screen
+// of one row is all window.
+TEST(EncoderNotes, TheKeyLineOfTheSmallestScreens) {
+  for (int rows : {1, 2}) {
+    Encoder e({}, rows, 80);
+    e.Start();
+    e.Put(rows, 1, "keys");
+    EXPECT_EQ(e.link.notes.bottom_row, rows == 1 ? 0 : rows) << rows;
+  }
 }
 
 // Each kind's cursor shapes: an underline while overwriting, a block while inserting, and at
@@ -409,6 +448,45 @@ TEST(EncoderContinue, AtAnotherSizeTheDrawingMovesUpAndTheDriverLearnsOfIt) {
   EXPECT_EQ(e.Sent(), "\x1b[?25l\x1b[9;2H\x1b[K\x1b[10;1H\x1b[J" + drawn + "\x1b[?25h");
 }
 
+// Continued on a smaller screen: rows and cells remembered beyond it are neither drawn (the
+// terminal would put them on its last row or column) nor taken for drawn cells of the row; on
+// one row, that row is the cursor's.
+TEST(EncoderContinue, DrawsOnlyWhatASmallerScreenHolds) {
+  struct Case {
+    const char* what;
+    int rows, columns;  // continued at this size
+    void (*draw)(Encoder&);
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {"narrower and shorter", 2, 4,
+       [](Encoder& e) {
+         e.Put(1, 1, "ab");
+         e.Put(1, 5, "e");
+         e.Put(2, 1, "cdefg");
+         e.Put(3, 1, "z");
+         e.screen.PlaceCursor(1, 3);
+       },
+       "\x1b[?25l\x1b[1;3H\x1b[K\x1b[2;1H\x1b[J\x1b[1;1Hab\x1b[2;1Hcdef\x1b[1;3H\x1b[?25h"},
+      {"one row", 1, 80,
+       [](Encoder& e) {
+         for (int row = 1; row <= 5; ++row) e.Put(row, 1, ("r" + std::to_string(row)).c_str());
+         e.screen.PlaceCursor(5, 3);
+       },
+       "\x1b[?25l\x1b[1;3H\x1b[K\rr5\x1b[?25h"},
+  };
+  for (const Case& c : cases) {
+    Encoder e;
+    e.Start();
+    c.draw(e);
+    e.Sent();
+    e.link.rows = c.rows;
+    e.link.columns = c.columns;
+    e.link.continued = true;
+    EXPECT_EQ(e.Sent(), c.bytes) << c.what;
+  }
+}
+
 TEST(EncoderResize, AsksWhereTheCursorWent) {
   Encoder e;
   e.Start();
@@ -422,6 +500,34 @@ TEST(EncoderResize, AsksWhereTheCursorWent) {
   EXPECT_EQ(now.cursor_row, 17);
   EXPECT_EQ(now.cursor_column, 3);
   EXPECT_FALSE(e.screen.TakeResize(now));
+}
+
+// A late answer behind a key read is no answer to the question a resize asks.
+TEST(EncoderResize, ALateAnswerIsNotWhereTheCursorWent) {
+  Encoder e({false, TerminalKind::LinuxConsole});
+  e.Start("");
+  e.link.input = {"a\x1b[3;4R"};
+  EXPECT_EQ(e.screen.ReadByte(1000), 'a');
+  e.link.resized = true;
+  e.link.input = {"\x1b[17;3R"};
+  TerminalInfo now;
+  ASSERT_TRUE(e.screen.TakeResize(now));
+  EXPECT_EQ(now.cursor_row, 17);
+  EXPECT_EQ(now.cursor_column, 3);
+}
+
+// Unasked answers dropped before do not count against the one a resize asked for: that one,
+// come after the wait and cut off by a pause, is still no key.
+TEST(EncoderResize, ALateAnswerCutOffIsNoKeyAfterUnaskedOnes) {
+  Encoder e;
+  e.Start();
+  e.link.input = {"\x1b[3;4Rk"};
+  EXPECT_EQ(e.screen.ReadByte(1000), 'k');
+  e.link.resized = true;
+  TerminalInfo now;
+  ASSERT_TRUE(e.screen.TakeResize(now));  // no answer in time
+  e.link.input = {"\x1b[17;3", "", "m"};
+  EXPECT_EQ(e.screen.ReadByte(1000), 'm');
 }
 
 }  // namespace
