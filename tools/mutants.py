@@ -310,7 +310,9 @@ class Worker:
 
     def run(self, command, timeout, output):
         """Runs a command in its own process group; returns its status, or None when it ran out
-        of time (the whole group is then ended)."""
+        of time. The whole group is ended either way: a changed program that a test gave up on
+        (ctest ends the test, not what the test started) would otherwise go on spinning beside
+        the next changes' builds and tests."""
         with self.lock:
             if self.stopping:
                 raise Stopped()
@@ -318,7 +320,9 @@ class Worker:
                                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                             env=self.environment(), start_new_session=True)
         try:
-            return self.process.wait(timeout=timeout)
+            status = self.process.wait(timeout=timeout)
+            self.end_group()
+            return status
         except subprocess.TimeoutExpired:
             self.end_group()
             self.process.wait()
