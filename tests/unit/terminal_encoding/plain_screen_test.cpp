@@ -186,6 +186,24 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
   }
 }
 
+// A resize asks nothing either: the line stays the window's last row at most, and the driver
+// goes on from its start.
+TEST(DumbTerminal, AResizeKeepsTheLineAboveTheBottomRow) {
+  DumbTerminal t;
+  t.screen.Query();
+  t.link.resized = true;
+  t.link.rows = 10;
+  t.link.columns = 40;
+  TerminalInfo now;
+  ASSERT_TRUE(t.screen.TakeResize(now));
+  EXPECT_EQ(now.rows, 10);
+  EXPECT_EQ(now.columns, 40);
+  EXPECT_EQ(now.cursor_row, 9);
+  EXPECT_EQ(now.cursor_column, 1);
+  EXPECT_EQ(t.Sent(), "");
+  EXPECT_FALSE(t.screen.TakeResize(now));
+}
+
 // The bottom row is the key line's, out of reach, on any screen with a window above it; a
 // screen of one row is all window.
 TEST(DumbTerminal, TheBottomRowOfTheSmallestScreens) {
