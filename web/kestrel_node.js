@@ -7,9 +7,10 @@ const fs = require('fs');
 const path = require('path');
 const { runKestrel } = require('./kestrel_host.js');
 
-const site = process.env.KESTREL_SITE || path.join(__dirname, 'site');
-const factory = require(path.join(site, 'kestrel.js'));
-const wasm = new WebAssembly.Module(fs.readFileSync(path.join(site, 'kestrel.wasm')));
+// The module as emscripten made it (the web build's module/ folder): its factory and its code.
+const moduleDir = process.env.KESTREL_MODULE || path.join(__dirname, 'module');
+const factory = require(path.join(moduleDir, 'kestrel.js'));
+const wasm = new WebAssembly.Module(fs.readFileSync(path.join(moduleDir, 'kestrel.wasm')));
 
 function readAll(fd) {
   const chunks = [];

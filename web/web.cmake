@@ -1,13 +1,15 @@
 # SPDX-License-Identifier: MIT
 # The WebAssembly build (the web preset, Debian's emscripten): the program's layers compiled
-# unchanged, the browser platform of src/web/ behind the ports, and the site in site/ of the
-# build tree: index.html, the program's .js and .wasm, xterm.js and the licences of what is
-# bundled. Its tests run under node (the number digests, the redirected tables, Linux against
+# unchanged, the browser platform of src/web/ behind the ports, the module in module/ of the
+# build tree (emscripten's factory kestrel.js and kestrel.wasm, which the node tests load), and
+# the site in site/: index.html, the page's one script, kestrel.wasm, xterm.js and the licences
+# of what is bundled. Its tests run under node (the number digests, the redirected tables, Linux against
 # WebAssembly on random inputs) and in headless Chromium (label browser).
 
 find_program(KESTREL_NODE node REQUIRED)
 find_program(KESTREL_NPM npm)
 set(KESTREL_WEB_DIR ${PROJECT_SOURCE_DIR}/web)
+set(KESTREL_MODULE_DIR ${CMAKE_BINARY_DIR}/module)
 set(KESTREL_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 
 # The layers, as on Linux but with the browser's platform; no exceptions, as there.
@@ -35,7 +37,7 @@ target_compile_definitions(kestrel_program PRIVATE KESTREL_VERSION="${PROJECT_VE
 # the page needs no special headers.
 add_executable(kestrel_wasm src/web/main.cpp)
 set_target_properties(kestrel_wasm PROPERTIES OUTPUT_NAME kestrel SUFFIX .js
-                      RUNTIME_OUTPUT_DIRECTORY ${KESTREL_SITE_DIR})
+                      RUNTIME_OUTPUT_DIRECTORY ${KESTREL_MODULE_DIR})
 target_compile_options(kestrel_wasm PRIVATE ${KESTREL_LAYER_OPTIONS})
 target_link_libraries(kestrel_wasm PRIVATE kestrel_program kestrel_warnings)
 target_link_options(kestrel_wasm PRIVATE
@@ -62,15 +64,29 @@ add_custom_command(OUTPUT ${KESTREL_NPM_STAMP}
   COMMENT "npm ci: xterm.js and the browser tests' driver" VERBATIM)
 set(KESTREL_XTERM ${KESTREL_NPM_DIR}/node_modules/@xterm/xterm)
 
-set(KESTREL_PAGE_FILES ${KESTREL_WEB_DIR}/page/index.html ${KESTREL_WEB_DIR}/page/page.js
-    ${KESTREL_WEB_DIR}/page/page.css ${KESTREL_WEB_DIR}/kestrel_host.js)
-set(KESTREL_SITE_FILES "")
+# The page's scripts go out as one file, site/kestrel.js: the host of a run, emscripten's
+# factory and the page, in that order. A page of fewer files starts sooner: with the
+# stylesheets, xterm.js and the module, the page asks for five files, which a browser fetches at
+# once over its six connections to a server.
+set(KESTREL_PAGE_SCRIPTS ${KESTREL_WEB_DIR}/kestrel_host.js ${KESTREL_MODULE_DIR}/kestrel.js
+    ${KESTREL_WEB_DIR}/page/page.js)
+add_custom_command(OUTPUT ${KESTREL_SITE_DIR}/kestrel.js ${KESTREL_SITE_DIR}/kestrel.wasm
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTREL_SITE_DIR}
+  COMMAND ${CMAKE_COMMAND} -DOUTPUT=${KESTREL_SITE_DIR}/kestrel.js "-DPARTS=${KESTREL_PAGE_SCRIPTS}"
+          -P ${KESTREL_WEB_DIR}/join_scripts.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${KESTREL_MODULE_DIR}/kestrel.wasm ${KESTREL_SITE_DIR}
+  DEPENDS ${KESTREL_PAGE_SCRIPTS} kestrel_wasm ${KESTREL_WEB_DIR}/join_scripts.cmake
+  COMMENT "The page's script in ${KESTREL_SITE_DIR}" VERBATIM)
+
+set(KESTREL_PAGE_FILES ${KESTREL_WEB_DIR}/page/index.html ${KESTREL_WEB_DIR}/page/page.css)
+set(KESTREL_SITE_FILES ${KESTREL_SITE_DIR}/kestrel.js ${KESTREL_SITE_DIR}/kestrel.wasm)
 foreach(file ${KESTREL_PAGE_FILES})
   get_filename_component(name ${file} NAME)
   list(APPEND KESTREL_SITE_FILES ${KESTREL_SITE_DIR}/${name})
 endforeach()
-add_custom_command(OUTPUT ${KESTREL_SITE_FILES} ${KESTREL_SITE_DIR}/xterm.js
-                          ${KESTREL_SITE_DIR}/xterm.css ${KESTREL_SITE_DIR}/licenses.txt
+add_custom_command(OUTPUT ${KESTREL_SITE_DIR}/index.html ${KESTREL_SITE_DIR}/page.css
+                          ${KESTREL_SITE_DIR}/xterm.js ${KESTREL_SITE_DIR}/xterm.css
+                          ${KESTREL_SITE_DIR}/licenses.txt
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTREL_SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${KESTREL_PAGE_FILES} ${KESTREL_SITE_DIR}
   COMMAND ${CMAKE_COMMAND} -E copy ${KESTREL_XTERM}/lib/xterm.js ${KESTREL_XTERM}/css/xterm.css
@@ -145,7 +161,7 @@ set_tests_properties(wasm_redirected_tables PROPERTIES LABELS wasm SKIP_RETURN_C
 # 10,000 random redirected inputs, the Linux binary against the WebAssembly build.
 add_test(NAME wasm_random_inputs_match_linux
          COMMAND ${KESTREL_WITH_LINUX} ${KESTREL_LINUX_TREE}/kestrel ${KESTREL_NODE}
-                 ${PROJECT_SOURCE_DIR}/tests/web/random_compare.js ${KESTREL_SITE_DIR}
+                 ${PROJECT_SOURCE_DIR}/tests/web/random_compare.js ${KESTREL_MODULE_DIR}
                  ${KESTREL_LINUX_TREE}/kestrel 10000)
 set_tests_properties(wasm_random_inputs_match_linux PROPERTIES LABELS wasm SKIP_RETURN_CODE 77)
 

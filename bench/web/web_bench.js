@@ -38,19 +38,31 @@ function watchForDrawn() {
   // inside the frame would then see that frame's screen only at the next one. Both pages are
   // timed the same way: the end of the first frame that shows their screen.
   const frame = () => setTimeout(() => {
-    if (drawn()) window.drawnAt = performance.now();
+    if (drawn()) window.kestrelBenchDrawn(performance.now());
     else requestAnimationFrame(frame);
   });
   requestAnimationFrame(frame);
 }
 
+// Nothing of the benchmark's runs in the page until the page reports its screen drawn: the
+// page is not waited for with page.goto (whose load event comes before the question on the
+// kestrel page but after the screen on the yardstick's) or with waitForFunction, whose
+// script, put into the page on its first call, took the main thread for some 20 ms in the
+// middle of the kestrel page's start, and only there. The report is a binding, a call that
+// costs the page no script of its own.
 async function loadTime(browser, url) {
   const context = await browser.newContext();
   const page = await context.newPage();
+  let reportDrawn;
+  const drawnAt = new Promise((resolve) => { reportDrawn = resolve; });
+  await page.exposeBinding('kestrelBenchDrawn', (source, ms) => reportDrawn(ms));
   await page.addInitScript(watchForDrawn);
-  await page.goto(url);
-  await page.waitForFunction(() => window.drawnAt !== undefined, null, { timeout: 30000 });
-  const ms = await page.evaluate(() => window.drawnAt);
+  await page.goto(url, { waitUntil: 'commit' });
+  let timer;
+  const ms = await Promise.race([drawnAt, new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${url}: no screen drawn in 30 s`)), 30000);
+  })]);
+  clearTimeout(timer);
   await context.close();
   return ms;
 }

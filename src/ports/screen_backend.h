@@ -35,7 +35,8 @@ class ScreenBackend {
   virtual void SetScrollRegion(int top, int bottom) = 0;
   // Cells are 1-based; every cell is written in the default colours.
   virtual void PutCells(int row, int column, const uint8_t* chars, size_t count) = 0;
-  // Moves whole rows top..bottom up by one; the freed row at the bottom is blank.
+  // Moves whole rows top..bottom up by one; the freed row at the bottom is blank. The scroll
+  // region is top..bottom when it is called, as a terminal scrolls the region it has.
   virtual void ScrollUp(int top, int bottom) = 0;
   virtual void BlankRect(int top, int left, int bottom, int right) = 0;
   virtual void PlaceCursor(int row, int column) = 0;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The page around the terminal, in headless Chromium: the status line and "Run again", NO87
-// from the address, "Answers from a file" byte for byte as the Linux binary, the focus and the
+// The page around the terminal, in headless Chromium: the status line and "Run again", a module
+// that does not load, NO87 from the address, "Answers from a file" byte for byte as the Linux binary, the focus and the
 // screen reader mode, nothing fetched from elsewhere, and the site's compressed size.
 //   node page_test.js SITE_DIR LINUX_BINARY [SCREENSHOT_DIR]
 'use strict';
@@ -69,6 +69,16 @@ const checks = {
     const rows = await rowsOf(page);
     assert.equal(rows[0], 'no coprocessor');
     assert.equal(await page.textContent('#no87-now'), '"  no coprocessor"');
+  },
+  // A module that does not load leaves no blank page: the terminal is there, the status line
+  // says why, and Run again is offered.
+  async moduleThatDoesNotLoad(page, url) {
+    await page.route('**/kestrel.wasm', (route) => route.fulfill({ status: 404, body: 'gone' }));
+    await page.goto(url);
+    await page.waitForFunction(() => document.querySelector('#status').textContent !== 'running');
+    assert.match(await page.textContent('#status'), /^the program could not run: ./);
+    assert.equal(await page.locator('#terminal .xterm').count(), 1);
+    assert.equal(await page.isEnabled('#run-again'), true);
   },
   // Answers from a file: the same bytes and exit code as the Linux binary on the same input.
   async answersFromAFile(page, url) {

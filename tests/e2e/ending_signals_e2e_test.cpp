@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The table of signal trials: every signal whose default action ends the program, sent once or
 // twice in a row, while the program waits at a question or while it writes to a slow reader,
-// with its keys on a pseudo-terminal or its input from a file or a pipe. Every row checks the
-// same things: the program died of that signal, the terminal's settings are as they were, the
-// output that arrived is the start of what a whole run prints and holds everything produced for
-// the input taken, and the rest of the input is left exactly for whoever reads it next.
+// with its keys on a pseudo-terminal or its input from a file or a pipe (and from a file with its
+// system calls interrupted and cut short, which the handler's own writes must weather too). Every
+// row checks the same things: the program died of that signal, the terminal's settings are as they
+// were, the output that arrived is the start of what a whole run prints and holds everything
+// produced for the input taken, and the rest of the input is left exactly for whoever reads it
+// next.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -138,8 +140,9 @@ class Trial {
       if (fd >= 0) close(fd);
   }
 
-  // Starts the program with an empty environment, every signal at its default, no core files.
-  bool Start() {
+  // Starts the program with an empty environment (but for `preload`, a library put into it),
+  // every signal at its default, no core files.
+  bool Start(const std::string& preload = "") {
     pid_ = fork();
     if (pid_ != 0) {
       close(program_out_);
@@ -161,7 +164,8 @@ class Trial {
     rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     char* argv[] = {const_cast<char*>(KESTREL_BINARY), nullptr};
-    char* envp[] = {nullptr};
+    std::string preloaded = "LD_PRELOAD=" + preload;
+    char* envp[] = {preload.empty() ? nullptr : preloaded.data(), nullptr};
     execve(KESTREL_BINARY, argv, envp);
     _exit(127);
   }
@@ -303,8 +307,12 @@ class Trial {
 struct KeysCase {
   const char* name;
   Keys keys;
+  bool interrupted = false;  // the program's system calls interrupted and cut short
 };
-const KeysCase kKeys[] = {{"Terminal", Keys::Terminal}, {"File", Keys::File}, {"Pipe", Keys::Pipe}};
+const KeysCase kKeys[] = {{"Terminal", Keys::Terminal},
+                          {"File", Keys::File},
+                          {"Pipe", Keys::Pipe},
+                          {"FileInterrupted", Keys::File, true}};
 
 struct TimesCase {
   const char* name;
@@ -366,8 +374,10 @@ TEST_P(WritingToSlowReader, WritesOutWhatItProducedAndLeavesTheRest) {
   int number = NumberOf(signal_case);
   const char* line_end = keys.keys == Keys::Terminal ? "\r" : "\r\n";
   std::string input = Rejected(line_end);
+  if (keys.interrupted && std::string(INTERRUPTED_CALLS).empty())
+    GTEST_SKIP() << "nothing is preloaded in this build";
   Trial trial(keys.keys, input);
-  ASSERT_TRUE(trial.Start());
+  ASSERT_TRUE(trial.Start(keys.interrupted ? INTERRUPTED_CALLS : ""));
   constexpr size_t kSlow = 4096;
   if (keys.keys != Keys::File) {
     // Typed once the program reads keys, so that none is taken under the cooked settings.
@@ -411,8 +421,9 @@ TEST_P(WritingToSlowReader, WritesOutWhatItProducedAndLeavesTheRest) {
   EXPECT_TRUE(input.compare(taken.size(), left, rest, 0, left) == 0)
       << "the " << left << " bytes left are not the rest of the input";
   ASSERT_FALSE(taken.empty());
-  // The typing may have stopped inside a line, which the program then waits to see ended.
-  if (keys.keys != Keys::Terminal) {
+  // The typing may have stopped inside a line, which the program then waits to see ended; so
+  // may input read a few bytes at a time, whose line's first bytes are taken already.
+  if (keys.keys != Keys::Terminal && !keys.interrupted) {
     EXPECT_EQ(taken.back(), '\r') << "the input was left inside a line";
   }
   size_t lines = Count(taken, "\r");

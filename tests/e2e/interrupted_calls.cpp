@@ -13,17 +13,20 @@
 
 namespace {
 
-// Counted per descriptor, so that each of them sees the interruption first.
-unsigned calls[1024];
+// Counted per call and descriptor, so that each call on each of them sees the interruption
+// first. (One count for all calls on a descriptor would interrupt every write of a loop that
+// polls before each write: a loop no busy system ever stalls like that.)
+enum Call { kRead, kWrite, kPoll, kTee, kCalls };
+unsigned calls[kCalls][1024];
 
-bool Interrupt(int fd) {
+bool Interrupt(Call call, int fd) {
   if (fd < 0 || fd >= 1024) return false;
-  return (calls[fd]++ & 1) == 0;
+  return (calls[call][fd]++ & 1) == 0;
 }
 
 // The most bytes a call that goes through moves: 1, 2 and 3 in turn.
-size_t Cut(int fd, size_t count) {
-  size_t most = fd < 0 || fd >= 1024 ? count : calls[fd] / 2 % 3 + 1;
+size_t Cut(Call call, int fd, size_t count) {
+  size_t most = fd < 0 || fd >= 1024 ? count : calls[call][fd] / 2 % 3 + 1;
   return count < most ? count : most;
 }
 
@@ -38,25 +41,25 @@ extern "C" {
 
 ssize_t read(int fd, void* into, size_t count) {
   static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
-  if (count > 0 && Interrupt(fd)) {
+  if (count > 0 && Interrupt(kRead, fd)) {
     errno = EINTR;
     return -1;
   }
-  return next(fd, into, Cut(fd, count));
+  return next(fd, into, Cut(kRead, fd, count));
 }
 
 ssize_t write(int fd, const void* from, size_t count) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  if (count > 0 && Interrupt(fd)) {
+  if (count > 0 && Interrupt(kWrite, fd)) {
     errno = EINTR;
     return -1;
   }
-  return next(fd, from, Cut(fd, count));
+  return next(fd, from, Cut(kWrite, fd, count));
 }
 
 int poll(struct pollfd* fds, nfds_t count, int timeout) {
   static auto next = Next<int (*)(struct pollfd*, nfds_t, int)>("poll");
-  if (count > 0 && Interrupt(fds[0].fd)) {
+  if (count > 0 && Interrupt(kPoll, fds[0].fd)) {
     errno = EINTR;
     return -1;
   }
@@ -65,11 +68,11 @@ int poll(struct pollfd* fds, nfds_t count, int timeout) {
 
 ssize_t tee(int from, int to, size_t count, unsigned int flags) {
   static auto next = Next<ssize_t (*)(int, int, size_t, unsigned int)>("tee");
-  if (Interrupt(from)) {
+  if (Interrupt(kTee, from)) {
     errno = EINTR;
     return -1;
   }
-  return next(from, to, Cut(from, count), flags);
+  return next(from, to, Cut(kTee, from, count), flags);
 }
 
 }  // extern "C"

@@ -50,6 +50,10 @@ void RecordingScreen::ScrollUp(int top, int bottom) {
     ++outside;
     return;
   }
+  // A terminal scrolls the region it has: rows other than the region set would move others.
+  int region_top = scroll_top == 0 ? 1 : scroll_top;
+  int region_bottom = scroll_bottom == 0 ? rows_ : scroll_bottom;
+  if (top != region_top || bottom != region_bottom) ++outside;
   ++scrolls;
   for (int r = top; r < bottom; ++r) grid_[r - 1] = grid_[r];
   grid_[bottom - 1] = std::string(columns_, ' ');

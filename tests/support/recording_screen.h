@@ -55,7 +55,7 @@ class RecordingScreen final : public ScreenBackend {
   int placements = 0;
   int shape_changes = 0;
   int cells_written = 0;
-  int outside = 0;  // operations that reached beyond the screen
+  int outside = 0;  // operations that reached beyond the screen, or scrolls beyond its region
 
  private:
   bool Inside(int row, int column) const;

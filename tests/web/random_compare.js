@@ -2,14 +2,15 @@
 // The WebAssembly build against the Linux binary on random redirected inputs: the same output
 // bytes and the same exit code for each. The module runs in this process (a fresh instance per
 // input); the Linux binary runs as a process per input, from eight shell loops at a time.
-//   node random_compare.js SITE_DIR LINUX_BINARY [COUNT] [SEED]
+//   node random_compare.js MODULE_DIR LINUX_BINARY [COUNT] [SEED]
+// MODULE_DIR is the web build's module/ folder: emscripten's kestrel.js and kestrel.wasm.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
 const { runKestrel } = require(path.join(__dirname, '../../web/kestrel_host.js'));
 
-const site = process.argv[2];
+const moduleDir = process.argv[2];
 const linuxBinary = path.resolve(process.argv[3]);
 const count = Number(process.argv[4] || 10000);
 let seed = Number(process.argv[5] || 18);
@@ -77,8 +78,8 @@ async function runLinux(inputs) {
 }
 
 async function main() {
-  const factory = require(path.resolve(site, 'kestrel.js'));
-  const wasm = new WebAssembly.Module(fs.readFileSync(path.join(site, 'kestrel.wasm')));
+  const factory = require(path.resolve(moduleDir, 'kestrel.js'));
+  const wasm = new WebAssembly.Module(fs.readFileSync(path.join(moduleDir, 'kestrel.wasm')));
   const inputs = Array.from({ length: count }, randomInput);
   const started = Date.now();
   const linuxDone = runLinux(inputs);

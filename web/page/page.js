@@ -52,15 +52,20 @@
   // terminal goes on the page when the program first waits for a key (or ends), with the first
   // question in it: the first frame that shows the terminal shows the dialogue, and no frame is
   // drawn for the questions' round trip.
-  // What the first frame need not wait for comes in a task just after it: the keyboard focus,
-  // the widget's accessibility tree (made from the buffer as it is, so a screen reader finds the
-  // whole screen) and the help below the terminal (hidden in the page's source, so the first
-  // layout spares its table). All of it is there before anyone could have read the question.
+  // What the first frame need not wait for comes once it is drawn, when the page is next idle:
+  // the keyboard focus, the widget's accessibility tree (made from the buffer as it is, so a
+  // screen reader finds the whole screen) and the help below the terminal (hidden in the page's
+  // source, so the first layout spares its table). Idle time rather than the next task, so that
+  // nothing the browser still has to do for that frame waits behind it; a tenth of a second at
+  // the latest, and in a browser without idle callbacks just after the frame. All of it is
+  // there before anyone could have read the question.
+  const whenIdle = window.requestIdleCallback
+    ? (work) => requestIdleCallback(work, { timeout: 100 }) : (work) => setTimeout(work);
   function showTerminal() {
     if (page.shown) return;
     page.shown = true;
     term.open(document.getElementById('terminal'));
-    requestAnimationFrame(() => setTimeout(() => {
+    requestAnimationFrame(() => whenIdle(() => {
       if (!document.activeElement || document.activeElement === document.body) term.focus();
       term.options.screenReaderMode = true;
       document.getElementById('help').hidden = false;
@@ -167,14 +172,22 @@
     resized = false;
     runAgain.disabled = true;
     status.textContent = 'running';
-    const run = await kestrelHost.runKestrel({
-      factory: createKestrelModule, wasm: await compiledModule(), setting,
-      terminal: terminalChannel,
-    });
+    try {
+      const run = await kestrelHost.runKestrel({
+        factory: createKestrelModule, wasm: await compiledModule(), setting,
+        terminal: terminalChannel,
+      });
+      page.exitCode = run.exitCode;
+      status.textContent = `exit code ${run.exitCode}`;
+    } catch (error) {
+      // The module could not be fetched, compiled or run: the page says so instead of
+      // staying blank, and Run again tries once more.
+      page.wasm = null;
+      page.failure = String(error && error.message ? error.message : error);
+      status.textContent = `the program could not run: ${page.failure}`;
+    }
     showTerminal();
     page.running = false;
-    page.exitCode = run.exitCode;
-    status.textContent = `exit code ${run.exitCode}`;
     runAgain.disabled = false;
   }
   runAgain.addEventListener('click', () => {

@@ -119,6 +119,7 @@ const SequenceCase kSequences[] = {
     {"private and intermediate",
      "\x1b[?1;2c\x1b[>0;95;0c\x1b[1 qx",
      {E(128), E(128), E(128), C('x')}},
+    {"private and intermediate after SS3", "\x1bO?p\x1bO Mx", {E(128), E(128), C('x')}},
     {"too many parameters", "\x1b[1;2;3Dx", {E(128), C('x')}},
     {"huge parameter", "\x1b[99999999999999999999~x", {E(128), C('x')}},
     {"a byte that cannot continue ends the sequence and stays",
@@ -290,7 +291,9 @@ TEST(RedirectedKeys, BytesGoThroughTheControlTableAsTheyAre) {
 
 TEST(KeyWaiting, AnswersWithoutTakingTheKeyAway) {
   TerminalFixture t;
-  t.keys.Bytes("a").Pause(10).Bytes("\x1b[D");
+  t.keys.Byte(0).Bytes("a").Pause(10).Bytes("\x1b[D");
+  EXPECT_TRUE(KeyWaiting(t.input));  // a zero byte (Ctrl+@) is a key like any other
+  EXPECT_EQ(ReadKey(t.input), E(128));
   EXPECT_TRUE(KeyWaiting(t.input));
   EXPECT_TRUE(KeyWaiting(t.input));
   EXPECT_EQ(ReadKey(t.input), C('a'));

@@ -82,6 +82,30 @@ TEST(LookUpMessage, HasEveryRecordAndOnlyThose) {
   }
 }
 
+// Each text the run-time names is the record it means.
+TEST(LookUpMessage, GivesEachNamedTextItsRecord) {
+  const std::pair<MessageId, std::string_view> named[] = {
+      {message::kOverflow, "Overflow"},
+      {message::kDivisionByZero, "Division by zero"},
+      {message::kTypeMismatch, "Type mismatch"},
+      {message::kUnprintableError, "Unprintable error"},
+      {message::kRedoFromStart, "Redo from start"},
+      {message::kHitAnyKey, "Hit any key to return to system"},
+      {message::kIn, " in "},
+      {message::kModule, "module "},
+      {message::kAtAddress, " at address "},
+      {message::kBreak, "*Break*"},
+      {message::kStop, "STOP"},
+      {message::kOutOfStackSpace, "Out of stack space"},
+      {message::kInitializationError, "Error during run-time initialization"},
+      {message::kOutOfMemory, "Out of memory"},
+      {message::kRuntimeErrorPrefix, "\r\nrun-time error "},
+  };
+  for (auto [id, text] : named) EXPECT_EQ(LookUpMessage(id), text) << std::hex << id;
+  // Out of memory has a record in two classes: the named one is that of start-up.
+  EXPECT_EQ(ClassOf(message::kOutOfMemory), message_class::kInitialization);
+}
+
 TEST(WithStatementClass, MapsClassZeroOnly) {
   EXPECT_EQ(WithStatementClass(6), 0x1006);
   EXPECT_EQ(WithStatementClass(62), 0x103E);

@@ -317,6 +317,25 @@ TEST(RestoreScreen, TurnsTheKeyLineOffAndShowsTheSavedCursorWithWholeScreenScrol
   EXPECT_EQ(std::make_pair(rig.screen.cursor_row, rig.screen.cursor_column), std::make_pair(2, 1));
 }
 
+// The end puts back the terminal at the size it has then, also when it changed after the last
+// output; a screen the run never drew on is left exactly as found.
+TEST(RestoreScreen, UsesTheSizeAtTheEndAndLeavesAnUnusedScreenAlone) {
+  Rig rig;
+  rig.Write("done\r");
+  rig.screen.Resize(43, 80, 2, 1);
+  RestoreScreen(rig.rt.screen);
+  EXPECT_EQ(rig.screen.scroll_top, 1);
+  EXPECT_EQ(rig.screen.scroll_bottom, 43);
+
+  Rig unused;
+  unused.screen.Resize(43, 80, 1, 1);
+  RestoreScreen(unused.rt.screen);
+  EXPECT_EQ(unused.screen.scroll_top, 0);  // never set
+  EXPECT_EQ(unused.screen.placements, 0);
+  EXPECT_EQ(unused.screen.shape_changes, 0);
+  EXPECT_EQ(unused.screen.flushes, 0);
+}
+
 // Small and odd sizes: output of every kind never reaches outside the screen.
 TEST(SmallScreens, NeverWriteOutsideTheScreen) {
   const std::pair<int, int> sizes[] = {{1, 1}, {1, 5}, {2, 1}, {2, 3}, {3, 3}, {25, 7}, {4, 45}};
@@ -365,6 +384,7 @@ TEST(Resize, ALineLeftOnTheNewBottomRowMovesUpWithTheCursor) {
   rig.Write("\r\r");
   EXPECT_EQ(rig.screen.TrimmedRow(7), " question? 3");
   EXPECT_EQ(rig.screen.TrimmedRow(10), "");
+  EXPECT_EQ(rig.screen.outside, 0);
 }
 
 // Before the first output the cursor on the new last row is a start there: the first output
@@ -380,7 +400,8 @@ TEST(Resize, BeforeAnyOutputOnTheNewBottomRowIsAStartThere) {
   EXPECT_EQ(rig.Cursor(), std::make_pair(4, 6));
 }
 
-// The key line is drawn again on the new bottom row; the cursor stays where it was.
+// The key line is drawn again on the new bottom row, of a taller and of a shorter terminal;
+// the cursor stays where it was.
 TEST(Resize, TheKeyLineGoesToTheNewBottomRow) {
   Rig rig(25, 80, 1, 1);
   rig.Write("question? ");
@@ -392,6 +413,12 @@ TEST(Resize, TheKeyLineGoesToTheNewBottomRow) {
   EXPECT_EQ(rig.screen.TrimmedRow(43), key_line);
   EXPECT_EQ(rig.screen.TrimmedRow(1), "question? 3");
   EXPECT_EQ(rig.Cursor(), std::make_pair(1, 12));
+  // Shorter again: the old bottom row is gone with the rows below the new one.
+  rig.screen.Resize(10, 80, 1, 12);
+  rig.Write("4");
+  EXPECT_EQ(rig.screen.TrimmedRow(10), key_line);
+  EXPECT_EQ(rig.screen.TrimmedRow(1), "question? 34");
+  EXPECT_EQ(rig.screen.outside, 0);
 }
 
 // A terminal of one row is all window: the text goes there and nowhere else.

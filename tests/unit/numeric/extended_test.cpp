@@ -41,6 +41,7 @@ TEST(ExtendedWidening, KeepsTheValueOfNormalsDenormalsAndSpecials) {
       {0.0, Make(0, 0)},
       {-0.0, Make(0, 0, true)},
       {-INFINITY, Make(0x7FFF, kOne, true)},
+      {std::bit_cast<double>(uint64_t{0x7FF8000000000001}), Make(0x7FFF, 0xC000000000000800)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -154,6 +155,8 @@ TEST(ExtendedToDouble, RoundsToNearestWithTiesToEvenAndDenormals) {
       {"just above half the smallest denormal", Make(0x3BCC, kOne + 1), 1},
       {"far below the denormals", Make(0x3B00, kOne, true), 0x8000000000000000},
       {"beyond the range", Make(0x4400, kOne, true), 0xFFF0000000000000},
+      {"a NaN keeps the top of its payload", Make(0x7FFF, 0xC000000000000800), 0x7FF8000000000001},
+      {"the indefinite", Make(0x7FFF, 0xC000000000000000, true), 0xFFF8000000000000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -78,6 +78,9 @@ TEST(DecimalDigits, CoversTheWholeDoubleRange) {
       {1e-300, "1", -299},
       {0.1, "1", 0},
       {123456789012345678.0, "1234567890123457", 18},
+      // The exponent estimate only just reaches the decade, and the 17th digit is a hair above
+      // a half: scaling a decade short and then times 0.1 would round twice and give ...084.
+      {1.0327823069030845e276, "1032782306903085", 277},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
