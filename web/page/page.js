@@ -54,11 +54,13 @@
   // drawn for the questions' round trip.
   // What the first frame need not wait for comes once it is drawn, when the page is next idle:
   // the keyboard focus, the widget's accessibility tree (made from the buffer as it is, so a
-  // screen reader finds the whole screen) and the help below the terminal (hidden in the page's
-  // source, so the first layout spares its table). Idle time rather than the next task, so that
-  // nothing the browser still has to do for that frame waits behind it; a tenth of a second at
-  // the latest, and in a browser without idle callbacks just after the frame. All of it is
-  // there before anyone could have read the question.
+  // screen reader finds the whole screen), and the page's controls, mode buttons and help below
+  // the terminal (hidden in the page's source: laying out their form controls and table is
+  // most of the first layout's cost, and below the terminal they move nothing when they come).
+  // Idle time rather than the next task, so that nothing the browser still has to do for that
+  // frame waits behind it; a tenth of a second at the latest, and in a browser without idle
+  // callbacks just after the frame. All of it is there before anyone could have read the
+  // question.
   const whenIdle = window.requestIdleCallback
     ? (work) => requestIdleCallback(work, { timeout: 100 }) : (work) => setTimeout(work);
   function showTerminal() {
@@ -68,7 +70,7 @@
     requestAnimationFrame(() => whenIdle(() => {
       if (!document.activeElement || document.activeElement === document.body) term.focus();
       term.options.screenReaderMode = true;
-      document.getElementById('help').hidden = false;
+      for (const later of document.querySelectorAll('[data-later]')) later.hidden = false;
     }));
   }
   term.onBell(() => { page.bells += 1; });
