@@ -433,6 +433,20 @@ TEST_P(WritingToSlowReader, WritesOutWhatItProducedAndLeavesTheRest) {
       << " bytes";
 }
 
+// A crash in the middle of a write (tests/e2e/fault_in_write.cpp) ends the run by its signal at
+// once: only a signal another process sent waits for the write to be counted, and a fault put
+// off would only come again.
+TEST(Crash, InTheMiddleOfAWriteEndsTheRunAtOnce) {
+  if (std::string(FAULT_IN_WRITE).empty()) GTEST_SKIP() << "nothing is preloaded in this build";
+  RunSetup setup;
+  setup.input = "3\r\n7\r\n5\r\n";
+  setup.preload = {FAULT_IN_WRITE};
+  setup.timeout_seconds = 20;
+  RunResult run = RunKestrel(setup);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.signal, SIGSEGV);
+}
+
 // A file-size limit reached is a write that fails (EFBIG) like any other: the dialogue goes on,
 // one line says why, and the run ends with 1. The file holds the start of the output.
 TEST(FileSizeLimit, IsAFailedWriteRatherThanAnEnd) {

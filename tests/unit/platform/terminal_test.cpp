@@ -132,6 +132,8 @@ TEST(TerminalRawMode, TakesKeysAsTheyComeAndPutsTheSettingsBack) {
   termios raw = SettingsOf(pty.slave());
   EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
   EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);  // a read waits for a key
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
   pty.Type("\r\x03\x13");  // Enter, Ctrl+C and Ctrl+S arrive as bytes
   EXPECT_EQ(terminal.encoder().ReadByte(1000), '\r');
   EXPECT_EQ(terminal.encoder().ReadByte(1000), 3);
@@ -173,6 +175,20 @@ TEST(TerminalTypedAhead, EnterTypedBeforeRawModeIsACarriageReturn) {
   std::string keys;
   for (int i = 0; i < 8; ++i) keys += static_cast<char>(terminal.encoder().ReadByte(1000));
   EXPECT_EQ(keys, "3\r7\r5\r4\n");
+  terminal.encoder().DiscardInput();  // what was typed ahead is gone, and nothing is cooked
+  pty.Type("\n");
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '\n');
+}
+
+// Found without a cooked Enter (no ICRNL), a line feed is Ctrl+J from the first key on.
+TEST(TerminalTypedAhead, WithoutACookedEnterALineFeedIsCtrlJ) {
+  Pty pty;
+  termios settings = SettingsOf(pty.slave());
+  settings.c_iflag &= ~ICRNL;
+  tcsetattr(pty.slave(), TCSANOW, &settings);
+  Terminal terminal;
+  QueryWith(pty, terminal, "\n\x1b[1;1R");
+  EXPECT_EQ(terminal.encoder().ReadByte(1000), '\n');
 }
 
 // The peer answers the shape question (or not, or too late) and the cursor question.
@@ -247,6 +263,7 @@ TEST(TerminalZeroSize, IsAskedOfTheTerminal) {
   const Case cases[] = {
       {0, 0, "\x1b[5;7R\x1b[12;40R", 12, 40, 5, ""},
       {0, 80, "\x1b[5;7R\x1b[30;100R", 30, 100, 5, ""},
+      {25, 0, "\x1b[5;7R\x1b[30;100R", 30, 100, 5, ""},
       {0, 0, "\x1b[5;7R", 25, 80, 5, "\x1b[12;40R"},
       {0, 0, "", 25, 80, 25, "\x1b[5;7R\x1b[12;40R"},
   };

@@ -126,6 +126,28 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
          t.screen.PlaceCursor(24, 3);
        },
        "hello\b\b\b   \b\b\b"},
+      {"blanked to the end of what shows, the line is that much shorter",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.BlankRect(24, 3, 24, 5);
+         t.screen.Flush();
+         t.link.continued = true;
+       },
+       "hello\b\b\b   \rhe"},
+      {"a rectangle of several rows blanks the line in it",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "hello");
+         t.screen.BlankRect(1, 1, 24, 80);
+         t.screen.PlaceCursor(24, 1);
+       },
+       "hello\r     \r"},
+      {"a scroll above the line leaves it where it is",
+       [](DumbTerminal& t) {
+         t.Put(24, 1, "ab");
+         t.screen.ScrollUp(1, 10);
+         t.Put(24, 3, "cd");
+       },
+       "abcd"},
       {"blanked cells are written again as blanks",
        [](DumbTerminal& t) {
          t.Put(24, 1, "hello");
@@ -186,6 +208,24 @@ TEST(DumbTerminal, DrawsWithPlainTextAndLineEnds) {
   }
 }
 
+// A resize asks nothing either: the line stays the window's last row at most, and the driver
+// goes on from its start.
+TEST(DumbTerminal, AResizeKeepsTheLineAboveTheBottomRow) {
+  DumbTerminal t;
+  t.screen.Query();
+  t.link.resized = true;
+  t.link.rows = 10;
+  t.link.columns = 40;
+  TerminalInfo now;
+  ASSERT_TRUE(t.screen.TakeResize(now));
+  EXPECT_EQ(now.rows, 10);
+  EXPECT_EQ(now.columns, 40);
+  EXPECT_EQ(now.cursor_row, 9);
+  EXPECT_EQ(now.cursor_column, 1);
+  EXPECT_EQ(t.Sent(), "");
+  EXPECT_FALSE(t.screen.TakeResize(now));
+}
+
 // The bottom row is the key line's, out of reach, on any screen with a window above it; a
 // screen of one row is all window.
 TEST(DumbTerminal, TheBottomRowOfTheSmallestScreens) {
@@ -205,17 +245,20 @@ TEST(DumbTerminal, TheBottomRowOfTheSmallestScreens) {
   }
 }
 
-// On a terminal wider than the cells kept, a cell blanked in the last column kept is a blank
-// when the line is written again after a stop.
-TEST(DumbTerminal, ACellBlankedInTheLastColumnKeptIsWrittenAgainAsABlank) {
+// On a terminal wider than the cells kept, the last column kept is written again as it shows,
+// also once blanked, when the line is written again after a stop; the cells beyond it are
+// written again as blanks.
+TEST(DumbTerminal, TheLastColumnKeptIsWrittenAgainAsItShows) {
   DumbTerminal t;
   t.link.columns = 120;
   t.screen.Query();
   t.Put(24, 1, std::string(85, 'x').c_str());
+  t.Sent();
+  t.link.continued = true;
+  EXPECT_EQ(t.Sent(), "\r" + std::string(80, 'x') + std::string(5, ' '));
   t.screen.BlankRect(24, 80, 24, 80);
   t.Sent();
   t.link.continued = true;
-  // The cells beyond the ones kept are written again as blanks too.
   EXPECT_EQ(t.Sent(), "\r" + std::string(79, 'x') + std::string(6, ' '));
 }
 

@@ -388,6 +388,7 @@ TEST(EncoderCursor, EachKindSetsTheShapesItsOwnWay) {
   };
   const Case cases[] = {
       {TerminalKind::Xterm, "\x1bP1$r4 q\x1b\\\x1b[1;1R", "\x1b[3 q\x1b[1 q\x1b[4 q"},
+      {TerminalKind::Xterm, "\x1bP1$r4 q\a\x1b[1;1R", "\x1b[3 q\x1b[1 q\x1b[4 q"},
       {TerminalKind::Xterm, "\x1b[1;1R", "\x1b[3 q\x1b[1 q\x1b[0 q"},
       {TerminalKind::LinuxConsole, "\x1b[1;1R", "\x1b[?2c\x1b[?6c\x1b[?0c"},
   };
