@@ -106,5 +106,29 @@ TEST(NumberEntry, TypedLineIsAcceptedOrAskedAgain) {
   for (const EntryCase& c : cases) ExpectEntry(c);
 }
 
+// Bit 0 of the item list's flags drops the "? " behind the prompt, bit 1 the line end behind the
+// typed line; each on its own.
+TEST(NumberEntry, ItemListFlagsDropTheQuestionMarkAndTheLineEnd) {
+  const std::string prompt(kPrompt);
+  const struct {
+    uint8_t flags;
+    std::string expected;
+  } cases[] = {
+      {0, prompt + "? 3\r\n"},
+      {1, prompt + "3\r\n"},
+      {2, prompt + "? 3"},
+      {3, prompt + "3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.flags));
+    RuntimeRig s("3\r\n");
+    const EntryItemList items{2, c.flags, {kItemSingle}};
+    EXPECT_EQ(BeginEntry(s.rt.entry, s.rt.editor, s.rt.keys, s.rt.out, kPrompt, items),
+              LineEnd::Entered);
+    EndEntry(s.rt.entry);
+    EXPECT_EQ(s.output.bytes, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace kestrel

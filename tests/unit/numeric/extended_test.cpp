@@ -157,6 +157,7 @@ TEST(ExtendedToDouble, RoundsToNearestWithTiesToEvenAndDenormals) {
       {"beyond the range", Make(0x4400, kOne, true), 0xFFF0000000000000},
       {"a NaN keeps the top of its payload", Make(0x7FFF, 0xC000000000000800), 0x7FF8000000000001},
       {"the indefinite", Make(0x7FFF, 0xC000000000000000, true), 0xFFF8000000000000},
+      {"a signalling NaN becomes quiet", Make(0x7FFF, kOne | 0x800), 0x7FF8000000000001},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
