@@ -622,6 +622,21 @@ TEST(TerminalRelease, ASignalLeavesTheSettingsOfAnotherProgramAlone) {
   }
 }
 
+// Once the terminal is put back, a continue (or any signal) takes nothing again: no raw mode,
+// no byte of the program's screen state.
+TEST(TerminalRelease, AContinueAfterTheEndTakesNothingAgain) {
+  Pty pty;
+  termios before = SettingsOf(pty.slave());
+  Terminal terminal;
+  QueryWith(pty, terminal, "\x1b[1;1R");
+  terminal.encoder().SetCursorShape(CursorShape::Hidden);
+  terminal.encoder().Release();
+  pty.ReadUntil("\x1b[?25l");
+  raise(SIGCONT);
+  EXPECT_TRUE(SameSettings(SettingsOf(pty.slave()), before));
+  EXPECT_EQ(pty.Drain(), "");
+}
+
 TEST(TerminalRelease, PutsTheShapeBackOnce) {
   Pty pty;
   Terminal terminal;
