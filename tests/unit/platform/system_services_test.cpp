@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The services of the whole run on Linux: the pause, whole however a signal breaks into it, and
-// the arithmetic faults of the program's own instructions handed to their taker by kind.
+// the arithmetic faults of the program's own instructions handed to their taker by kind and
+// reported as the run-time error of that kind.
 #include <sys/syscall.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -10,8 +11,12 @@
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
+#include <string>
+#include <utility>
 
 #include "ports/system_services.h"
+#include "program/faults.h"
+#include "support/runtime_rig.h"
 
 namespace kestrel {
 namespace {
@@ -83,6 +88,27 @@ TEST(ArithmeticFaults, OfTheProgramsOwnInstructionsGoToTheTakerByKind) {
     }
     StopTakingArithmeticFaults();
     EXPECT_EQ(fault_taken, c.fault) << "code " << c.code;
+  }
+  sigaction(SIGFPE, &before, nullptr);
+}
+
+// And the run reports it as the run-time error of its kind, at the statement it was in.
+TEST(ArithmeticFaults, AreReportedAsTheErrorOfTheirKind) {
+  const std::pair<int, std::string> cases[] = {
+      {FPE_INTDIV, "\r\nDivision by zero in module KESTREL  at address 0F5C:004B\r\n"},
+      {FPE_FLTOVF, "\r\nOverflow in module KESTREL  at address 0F5C:004B\r\n"},
+  };
+  struct sigaction before {};
+  sigaction(SIGFPE, nullptr, &before);
+  for (const auto& [code, report] : cases) {
+    testing::RuntimeRig s;
+    s.rt.run.ready = true;
+    s.rt.statement_address = 0x004B;
+    InstallFaultHandlers(s.rt);
+    int exit_code = testing::RunToTheEnd([&] { FaultWithCode(code); }).value_or(-1);
+    RemoveFaultHandlers(s.rt);
+    EXPECT_EQ(s.output.bytes, report) << code;
+    EXPECT_EQ(exit_code, 255) << code;
   }
   sigaction(SIGFPE, &before, nullptr);
 }

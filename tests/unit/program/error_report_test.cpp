@@ -2,14 +2,8 @@
 // Error reports, start-up failures and Break on redirected output.
 #include "program/errors.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <csignal>
-
-#include "program/faults.h"
 #include "support/dialogue_texts.h"
 #include "support/runtime_rig.h"
 
@@ -59,34 +53,6 @@ TEST(RaiseError, PrintsTheReportForItsClass) {
     EXPECT_EQ(exit_code, c.exit_code) << c.name;
     EXPECT_EQ(s.rt.pending_error, c.ready ? WithStatementClass(c.id) : 0) << c.name;
   }
-}
-
-// A fault of the program's own arithmetic, as the processor reports it (SIGFPE with the fault's
-// kind as its code), is the run-time error of that kind.
-TEST(ArithmeticFault, IsReportedAsTheErrorOfItsKind) {
-  const std::pair<int, std::string> cases[] = {
-      {FPE_INTDIV, "\r\nDivision by zero in module KESTREL  at address 0F5C:004B\r\n"},
-      {FPE_FLTOVF, "\r\nOverflow in module KESTREL  at address 0F5C:004B\r\n"},
-  };
-  struct sigaction before {};
-  sigaction(SIGFPE, nullptr, &before);
-  for (const auto& [code, report] : cases) {
-    RuntimeRig s;
-    s.rt.run.ready = true;
-    s.rt.statement_address = 0x004B;
-    InstallFaultHandlers(s.rt);
-    int exit_code = testing::RunToTheEnd([&] {
-                      siginfo_t info{};
-                      info.si_signo = SIGFPE;
-                      info.si_code = code;
-                      syscall(SYS_rt_tgsigqueueinfo, getpid(),
-                              static_cast<pid_t>(syscall(SYS_gettid)), SIGFPE, &info);
-                    }).value_or(-1);
-    RemoveFaultHandlers(s.rt);
-    EXPECT_EQ(s.output.bytes, report) << code;
-    EXPECT_EQ(exit_code, 255) << code;
-  }
-  sigaction(SIGFPE, &before, nullptr);
 }
 
 TEST(RaiseError, ReportStartsWithALineEndAndResetsTheColumn) {
