@@ -30,8 +30,12 @@ function watchForDrawn() {
         document.querySelector('.xterm-rows') &&
         document.querySelector('.xterm-rows').textContent.includes('BIRINCI');
     }
-    return window.minimalTerm && document.querySelector('.xterm-rows') &&
-      document.querySelector('.xterm-rows').children.length === 25;
+    // The yardstick's 25 rows are made by term.open, empty, and xterm.js draws them at its
+    // next animation frame: only then does the cursor's row hold its cell. (Counting the rows
+    // alone took the yardstick's time at the end of term.open's task, before its first frame,
+    // while the kestrel page was timed after the frame that draws its rows.)
+    const rows = window.minimalTerm && document.querySelector('.xterm-rows');
+    return rows && rows.children.length === 25 && rows.children[0].children.length > 0;
   };
   // The look comes in a task after each frame's animation callbacks: the terminal draws in a
   // callback of its own, which may come after this one in the same frame, and a look from
